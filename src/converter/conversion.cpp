@@ -1,0 +1,84 @@
+#include <cstdint>
+
+#include "converter/converter.h"
+#include "runtime/channels.h"
+#include "runtime/command_line.h"
+#include "runtime/console.h"
+#include "runtime/errors.h"
+#include "runtime/lookup.h"
+
+namespace {
+
+constexpr int SpriteBytes = 63;
+constexpr int ValuesPerLine = 21;
+constexpr int LinesPerSprite = 3;
+static_assert(SpriteBytes == LinesPerSprite * ValuesPerLine);
+
+// Read-only, hidden, system and archive: any file passes, no directory does.
+constexpr std::int32_t ExistenceAttributes = 0x27;
+
+constexpr ChannelNumber InputChannel = 1;
+constexpr ChannelNumber OutputChannel = 2;
+
+// The failure rule: any code but NoError ends the run in the trap.
+void check(RuntimeErrorCode code) {
+    if (code != NoError) raise_error(code);
+}
+
+// Lower-case hexadecimal without leading zeros: 0, a, 3c, ff.
+std::string_view value_text(unsigned char byte, char (&digits)[3]) {
+    constexpr char Hex[] = "0123456789abcdef";
+    if (byte < 0x10) {
+        digits[0] = Hex[byte];
+        return {digits, 1};
+    }
+    digits[0] = Hex[byte >> 4];
+    digits[1] = Hex[byte & 0x0f];
+    return {digits, 2};
+}
+
+// Opens the input on channel 1 and the output on channel 2. Opening the output
+// empties it, so an output that is the input itself is refused first.
+void open_channels(std::string_view input, std::string_view output) {
+    check(open_channel(InputChannel, input, Binary));
+    if (channel_holds_file(InputChannel, output)) raise_error(FileIoError);
+    check(open_channel(OutputChannel, output, Output));
+}
+
+}  // namespace
+
+void conversion_run() {
+    const Text input = argument_text(1);
+    if (find_first_file(input.view(), ExistenceAttributes).empty()) {
+        print_text(0, "Bad filename!", true);
+        end_run(1);
+    }
+    print_text(0, Text("Converting ", input.view(), " to ACME data...").view(), true);
+
+    const Text switch_text = argument_text(2);
+    if (switch_text.empty()) open_channels(input.view(), Text(input.view(), ".out").view());
+    if (switch_text == "-o") open_channels(input.view(), argument_text(3).view());
+
+    convert_sprite();
+    check(close_channel(InputChannel));
+    check(close_channel(OutputChannel));
+    print_text(0, "Done!", true);
+    end_run(0);
+}
+
+void convert_sprite() {
+    Text buffer(" ");
+    for (int line = 0; line < LinesPerSprite; ++line) {
+        const int first = ValuesPerLine * line + 1;
+        const int last = ValuesPerLine * (line + 1);
+        print_text(OutputChannel, "!byte ", false);
+        for (int position = first; position <= last; ++position) {
+            check(read_at(InputChannel, position, buffer));
+            char digits[3];
+            print_text(OutputChannel, "$", false);
+            print_text(OutputChannel, value_text(static_cast<unsigned char>(buffer.c_str()[0]), digits), false);
+            if (position < last) print_text(OutputChannel, ",", false);
+        }
+        print_text(OutputChannel, "", true);
+    }
+}

@@ -1,0 +1,20 @@
+// The converter: entry routine, banner, usage rule, fatal-error trap and the
+// conversion run.
+#pragma once
+
+#include <string_view>
+
+// The converter's entry; ends the process on every path.
+[[noreturn]] void converter_main();
+
+// Entered through raise_error only; prints the trap text and ends the run.
+[[noreturn]] void fatal_error_trap();
+
+// The usage rule on the whole argument string and arguments 1 and 3.
+bool shows_usage(std::string_view whole, std::string_view first, std::string_view third);
+
+// Checks the input, converts it and reports "Done!"; never returns.
+[[noreturn]] void conversion_run();
+
+// Writes the three !byte lines of channel 1's first bytes to channel 2.
+void convert_sprite();

@@ -1,0 +1,10 @@
+// The process entry: start the runtime layer, then hand over to the converter.
+#include "converter/converter.h"
+#include "runtime/console.h"
+#include "runtime/platform.h"
+
+int main(int argc, char** argv) {
+    keep_process_arguments(argc, argv);
+    runtime_start();
+    converter_main();
+}

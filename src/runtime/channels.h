@@ -1,0 +1,44 @@
+// Numbered file channels 1 to 255 over buffered streams: opening by name
+// (device names included), reading at a byte position, writing, closing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/errors.h"
+#include "runtime/text.h"
+
+using ChannelNumber = std::int32_t;
+
+enum OpenMode : std::int32_t {
+    Binary = 0,  // a file of bytes: read and write, created when missing, else read only
+    Output = 3,  // a text file, created or emptied
+};
+
+inline constexpr int ChannelCount = 255;
+inline constexpr std::size_t ChannelBufferSize = 8192;
+
+RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, OpenMode mode);
+
+// Reads buffer.size() bytes from 1-based `position` (position <= 0: where the
+// stream stands) into `buffer`; bytes past the end of the file read as 0.
+RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buffer);
+
+RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes);
+
+// Channel 0 closes every channel. FileIoError when a file channel's data
+// did not all reach the file: a refused write or a failing close.
+RuntimeErrorCode close_channel(ChannelNumber channel);
+
+// The exit hook: closes every channel still open.
+void close_all_channels();
+
+// True when `channel` is an open file channel on the very file that `name`
+// designates, whatever the spelling of the name.
+bool channel_holds_file(ChannelNumber channel, std::string_view name);
+
+// The channel branch of print_text.
+void print_to_channel(ChannelNumber channel, std::string_view text, bool line_end);
+
+// Marks every channel closed; part of runtime_start.
+void clear_channel_table();

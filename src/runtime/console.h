@@ -1,0 +1,18 @@
+// Starting the runtime layer and printing: raw console output on channel 0,
+// every other channel handed to the file channels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Prepares the runtime layer; runs once, before anything else uses it.
+void runtime_start();
+
+// Writes `text` and then, if `line_end` is set, the single byte LF.
+// Channel 0 is the console; its writes report nothing and record nothing.
+void print_text(std::int32_t channel, std::string_view text, bool line_end);
+
+// Writes a run of at least one byte to standard output, guarding the one
+// console row on which a full-width write would otherwise wrap.
+void console_write(std::string_view bytes, bool is_line_end);

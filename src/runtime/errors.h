@@ -1,0 +1,42 @@
+// Runtime error codes and their messages, the last recorded code, the one
+// registered error trap, raising an error, and the one way a run ends.
+#pragma once
+
+#include <cstdint>
+
+using RuntimeErrorCode = std::int32_t;
+
+enum : RuntimeErrorCode {
+    NoError = 0,
+    IllegalFunctionCall = 1,
+    FileNotFound = 2,
+    FileIoError = 3,
+    OutOfMemory = 4,
+    IllegalResume = 5,
+    InterruptedSignal = 6,
+    IllegalInstructionSignal = 7,
+    FloatingPointErrorSignal = 8,
+    SegmentationViolationSignal = 9,
+    TerminationRequestSignal = 10,
+    AbnormalTerminationSignal = 11,
+    QuitRequestSignal = 12,
+};
+
+inline constexpr int RuntimeErrorCount = 13;
+extern const char* const RuntimeErrorMessages[RuntimeErrorCount];
+
+// A routine that never returns: it ends the run itself through end_run.
+using ErrorTrap = void (*)();
+
+RuntimeErrorCode set_last_error(RuntimeErrorCode code);
+RuntimeErrorCode last_error();
+
+// Registers `trap` (or none, with nullptr) and returns the trap it replaces.
+ErrorTrap set_error_trap(ErrorTrap trap);
+
+// Hands `code` to the registered trap; with none, prints the default report
+// and ends the run with `code` as its exit status.
+[[noreturn]] void raise_error(RuntimeErrorCode code);
+
+// Ends the process: exit hooks run, standard streams are flushed.
+[[noreturn]] void end_run(std::int32_t status);

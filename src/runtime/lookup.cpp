@@ -1,0 +1,86 @@
+#include "runtime/lookup.h"
+
+#include <cstring>
+
+#include "runtime/platform.h"
+
+namespace {
+
+// The one directory search of the process. A lookup that finds an entry
+// leaves it open, so that a lookup with an empty pattern can go on with it.
+struct SearchState {
+    std::intptr_t handle = -1;
+    bool open = false;
+    std::uint32_t effective_mask = 0;  // the attribute bits an entry may carry
+    FoundEntry entry = {};             // the entry read last
+};
+
+SearchState search;
+
+// Only the low eight bits of a mask count, and every platform bit above them
+// is allowed. A mask that does not ask for directories takes archived files
+// as well, so that asking for files never depends on the archive bit.
+std::uint32_t effective_mask(std::int32_t attribute_mask) {
+    std::uint32_t allowed = 0xffffff00u | (static_cast<std::uint32_t>(attribute_mask) & 0xffu);
+    if ((allowed & DirectoryAttribute) == 0) allowed |= ArchiveAttribute;
+    return allowed;
+}
+
+bool entry_qualifies() { return (search.entry.attributes & ~search.effective_mask) == 0; }
+
+void close_search() {
+    platform.find_close(search.handle);
+    search.open = false;
+}
+
+// Reads the next entry; closes the search when none remains.
+bool read_next_entry() {
+    if (platform.find_next(search.handle, &search.entry) == 0) return true;
+    close_search();
+    return false;
+}
+
+// Skips entries until the one read last qualifies; false once the search has
+// run out and been closed.
+bool settle_on_qualifying_entry() {
+    while (!entry_qualifies()) {
+        if (!read_next_entry()) return false;
+    }
+    return true;
+}
+
+// The entry's name; the record's field is not trusted to hold its zero byte.
+Text entry_name() {
+    const void* zero = std::memchr(search.entry.name, '\0', sizeof search.entry.name);
+    const std::size_t length =
+        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - search.entry.name)
+             : sizeof search.entry.name;
+    return Text(std::string_view(search.entry.name, length));
+}
+
+bool start_search(std::string_view pattern, std::int32_t attribute_mask) {
+    if (search.open) close_search();
+    // The platform wants the pattern zero-terminated.
+    const Text terminated(pattern);
+    if (terminated.empty()) return false;
+    search.handle = platform.find_first(terminated.c_str(), &search.entry);
+    if (search.handle < 0) return false;
+    search.open = true;
+    search.effective_mask = effective_mask(attribute_mask);
+    return settle_on_qualifying_entry();
+}
+
+bool continue_search() {
+    if (!search.open) return false;
+    return read_next_entry() && settle_on_qualifying_entry();
+}
+
+}  // namespace
+
+Text find_first_file(std::string_view pattern, std::int32_t attribute_mask) {
+    const bool found =
+        pattern.empty() ? continue_search() : start_search(pattern, attribute_mask);
+    // Without storage for the name the result is empty, but the search stays
+    // open all the same.
+    return found ? entry_name() : Text();
+}

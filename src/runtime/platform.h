@@ -1,0 +1,75 @@
+// The one table of platform calls the runtime layer makes. Each OS fills it
+// once (platform_windows.cpp, platform_posix.cpp); tests swap single entries
+// to fake or fail a call. Every entry is a small wrapper with a fixed
+// signature, so swapping one never changes a calling convention.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// A handle for console writes: a Win32 HANDLE on Windows, a file descriptor
+// on POSIX.
+using ConsoleHandle = std::intptr_t;
+
+// What the wrap guard needs of the console's screen buffer.
+struct ScreenBufferInfo {
+    int width;     // columns
+    int cursor_x;  // counted from 0 at the left
+    int cursor_y;  // counted from 0 at the top of the buffer
+};
+
+// One directory entry as the file search reports it.
+struct FoundEntry {
+    std::uint32_t attributes;
+    char name[260];
+};
+
+struct Platform {
+    // Process
+    const char* (*command_line)();             // raw command line, or null
+    void* (*allocate)(std::size_t size);       // null when no storage
+    void (*release)(void* block);
+    int (*register_exit_hook)(void (*hook)());
+    void (*exit_process)(int status);          // runs the exit hooks; does not return
+    void (*print_report)(const char* text);    // buffered text-mode standard output
+
+    // Console
+    ConsoleHandle (*standard_output)();
+    bool (*write_console)(ConsoleHandle handle, const void* bytes,
+                          std::uint32_t count, std::uint32_t* written);
+    bool (*screen_buffer_info)(ConsoleHandle handle, ScreenBufferInfo* info);
+    int (*largest_window_rows)(ConsoleHandle handle);
+    bool (*get_console_mode)(ConsoleHandle handle, std::uint32_t* mode);
+    bool (*set_console_mode)(ConsoleHandle handle, std::uint32_t mode);
+
+    // Streams
+    std::FILE* (*open_file)(const char* name, const char* mode);
+    int (*set_buffer)(std::FILE* stream, std::size_t size);
+    int (*seek)(std::FILE* stream, long offset);  // from the start of the file
+    std::size_t (*read)(void* bytes, std::size_t count, std::FILE* stream);
+    std::size_t (*write)(const void* bytes, std::size_t count, std::FILE* stream);  // items written: 1 or 0
+    int (*close_file)(std::FILE* stream);
+    std::FILE* (*open_pipe)(const char* command);  // the command's standard input
+    int (*close_pipe)(std::FILE* stream);          // waits for the command
+    std::FILE* (*standard_output_stream)();
+    std::FILE* (*standard_error_stream)();
+
+    // Names
+    int (*compare_ignoring_case)(const char* a, const char* b);
+    int (*compare_prefix_ignoring_case)(const char* a, const char* b, std::size_t count);
+    void (*use_native_separators)(char* name);     // in place, up to the zero byte
+    bool (*is_same_file)(std::FILE* stream, const char* name);
+
+    // File search
+    std::intptr_t (*find_first)(const char* pattern, FoundEntry* entry);  // negative: none
+    int (*find_next)(std::intptr_t search, FoundEntry* entry);            // 0: entry found
+    int (*find_close)(std::intptr_t search);
+};
+
+// The process-wide table, filled by the platform file this build links.
+extern Platform platform;
+
+// Hands the process's argument vector to the platform layer. The POSIX layer
+// composes its command line from it; Windows reads its own and ignores it.
+void keep_process_arguments(int argc, char** argv);

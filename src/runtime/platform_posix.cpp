@@ -1,0 +1,131 @@
+// The platform table on POSIX: the C library's streams and pipes, write(2)
+// on descriptor 1 for the console, and a directory search of our own. There
+// are no console windows here, so the console queries always fail.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/platform.h"
+#include "runtime/posix_command_line.h"
+#include "runtime/posix_search.h"
+
+namespace {
+
+std::string composed_command_line;
+bool have_command_line = false;
+
+const char* command_line() { return have_command_line ? composed_command_line.c_str() : nullptr; }
+void* allocate(std::size_t size) { return malloc(size); }
+void release(void* block) { free(block); }
+int register_exit_hook(void (*hook)()) { return atexit(hook); }
+void exit_process(int status) { exit(status); }
+void print_report(const char* text) { printf("%s", text); }
+
+ConsoleHandle standard_output() { return STDOUT_FILENO; }
+
+bool write_console(ConsoleHandle handle, const void* bytes, std::uint32_t count,
+                   std::uint32_t* written) {
+    ssize_t taken;
+    do {
+        taken = ::write(static_cast<int>(handle), bytes, count);
+    } while (taken < 0 && errno == EINTR);
+    *written = taken < 0 ? 0 : static_cast<std::uint32_t>(taken);
+    return taken >= 0;
+}
+
+bool screen_buffer_info(ConsoleHandle, ScreenBufferInfo*) { return false; }
+int largest_window_rows(ConsoleHandle) { return 0; }
+bool get_console_mode(ConsoleHandle, std::uint32_t*) { return false; }
+bool set_console_mode(ConsoleHandle, std::uint32_t) { return false; }
+
+bool holds_wildcard(const char* name) {
+    const char* last_slash = strrchr(name, '/');
+    return strpbrk(last_slash ? last_slash + 1 : name, "*?") != nullptr;
+}
+
+// Windows cannot create a file whose name holds a wildcard; neither do we,
+// so a wildcard name that opens nothing there opens nothing here.
+FILE* open_file(const char* name, const char* mode) {
+    struct stat existing;
+    if (mode[0] == 'w' && holds_wildcard(name) && stat(name, &existing) != 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return fopen(name, mode);
+}
+
+int set_buffer(FILE* stream, std::size_t size) { return setvbuf(stream, nullptr, _IOFBF, size); }
+int seek(FILE* stream, long offset) { return fseek(stream, offset, SEEK_SET); }
+std::size_t read(void* bytes, std::size_t count, FILE* stream) { return fread(bytes, 1, count, stream); }
+std::size_t write(const void* bytes, std::size_t count, FILE* stream) {
+    return fwrite(bytes, count, 1, stream);
+}
+int close_file(FILE* stream) { return fclose(stream); }
+FILE* open_pipe(const char* command) { return popen(command, "w"); }
+int close_pipe(FILE* stream) { return pclose(stream); }
+FILE* standard_output_stream() { return stdout; }
+FILE* standard_error_stream() { return stderr; }
+
+int compare_ignoring_case(const char* a, const char* b) { return strcasecmp(a, b); }
+int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count) {
+    return strncasecmp(a, b, count);
+}
+
+// The mirror image of the Windows rule, so both separators work on both.
+void use_native_separators(char* name) {
+    for (char* at = name; *at != '\0'; ++at) {
+        if (*at == '\\') *at = '/';
+    }
+}
+
+bool is_same_file(FILE* stream, const char* name) {
+    struct stat open_file_status, named_status;
+    return fstat(fileno(stream), &open_file_status) == 0 && stat(name, &named_status) == 0 &&
+           open_file_status.st_dev == named_status.st_dev &&
+           open_file_status.st_ino == named_status.st_ino;
+}
+
+}  // namespace
+
+Platform platform = {
+    .command_line = command_line,
+    .allocate = allocate,
+    .release = release,
+    .register_exit_hook = register_exit_hook,
+    .exit_process = exit_process,
+    .print_report = print_report,
+    .standard_output = standard_output,
+    .write_console = write_console,
+    .screen_buffer_info = screen_buffer_info,
+    .largest_window_rows = largest_window_rows,
+    .get_console_mode = get_console_mode,
+    .set_console_mode = set_console_mode,
+    .open_file = open_file,
+    .set_buffer = set_buffer,
+    .seek = seek,
+    .read = read,
+    .write = write,
+    .close_file = close_file,
+    .open_pipe = open_pipe,
+    .close_pipe = close_pipe,
+    .standard_output_stream = standard_output_stream,
+    .standard_error_stream = standard_error_stream,
+    .compare_ignoring_case = compare_ignoring_case,
+    .compare_prefix_ignoring_case = compare_prefix_ignoring_case,
+    .use_native_separators = use_native_separators,
+    .is_same_file = is_same_file,
+    .find_first = posix_find_first,
+    .find_next = posix_find_next,
+    .find_close = posix_find_close,
+};
+
+void keep_process_arguments(int argc, char** argv) {
+    composed_command_line = compose_command_line(argc, argv);
+    have_command_line = true;
+}

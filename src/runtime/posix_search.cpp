@@ -1,0 +1,164 @@
+#include "runtime/posix_search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/lookup.h"
+
+namespace {
+
+// Sockets, FIFOs, devices and dangling symbolic links carry this bit in place
+// of the directory bit. It lies outside every mask that asks for files, so a
+// lookup for an input never accepts a FIFO whose opening would block the run.
+// Symbolic links that resolve take the kind of their target.
+constexpr std::uint32_t OtherKindAttribute = 0x40;
+
+// An open search. A pattern without wildcards names one entry and needs no
+// directory stream; find_next then has nothing more to give.
+struct Search {
+    bool in_use = false;
+    DIR* directory = nullptr;
+    char* pattern_copy = nullptr;       // owns the bytes below
+    const char* name_pattern = nullptr; // the last component
+};
+
+// Handles are indexes into this table. The lookup keeps at most one search
+// open, so a few slots are plenty.
+constexpr int SearchSlots = 8;
+Search searches[SearchSlots];
+
+Search* search_for(std::intptr_t handle) {
+    if (handle < 0 || handle >= SearchSlots || !searches[handle].in_use) return nullptr;
+    return &searches[handle];
+}
+
+int free_slot() {
+    for (int slot = 0; slot < SearchSlots; ++slot) {
+        if (!searches[slot].in_use) return slot;
+    }
+    return -1;
+}
+
+bool holds_wildcard(const char* name) { return strpbrk(name, "*?") != nullptr; }
+
+// Fills `entry` for the entry at `path` (relative to `directory_fd`) whose
+// own name is `name`. False when it cannot be reported: it vanished, or its
+// name does not fit the record; such entries are skipped, not truncated,
+// since a truncated name would name some other file.
+bool describe(int directory_fd, const char* path, const char* name, FoundEntry* entry) {
+    const size_t length = strlen(name);
+    if (length >= sizeof entry->name) return false;
+    struct stat status;
+    std::uint32_t attributes = OtherKindAttribute;
+    if (fstatat(directory_fd, path, &status, 0) == 0) {
+        if (S_ISDIR(status.st_mode)) attributes = DirectoryAttribute;
+        if (S_ISREG(status.st_mode)) attributes = 0;
+        if (faccessat(directory_fd, path, W_OK, 0) != 0) attributes |= ReadOnlyAttribute;
+    } else if (fstatat(directory_fd, path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;  // gone since the directory listed it
+    }
+    if (name[0] == '.') attributes |= HiddenAttribute;
+    entry->attributes = attributes;
+    memcpy(entry->name, name, length + 1);
+    return true;
+}
+
+// Reads on in the directory until an entry matches the name pattern.
+bool next_match(Search& search, FoundEntry* entry) {
+    while (const dirent* found = readdir(search.directory)) {
+        if (wildcard_match(search.name_pattern, found->d_name) &&
+            describe(dirfd(search.directory), found->d_name, found->d_name, entry)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void release(Search& search) {
+    if (search.directory != nullptr) closedir(search.directory);
+    free(search.pattern_copy);
+    search = Search();
+}
+
+// Opens the directory part of `copy`, whose last separator is `separator`,
+// and reads the first match.
+bool scan_directory(Search& search, char* copy, char* separator, FoundEntry* entry) {
+    const char* directory = ".";
+    if (separator != nullptr) {
+        *separator = '\0';
+        directory = separator == copy ? "/" : copy;
+    }
+    search.directory = opendir(directory);
+    return search.directory != nullptr && next_match(search, entry);
+}
+
+}  // namespace
+
+std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
+    const int slot = free_slot();
+    if (slot < 0) return -1;
+    char* copy = strdup(pattern);
+    if (copy == nullptr) return -1;
+    // Either separator divides directories, as in every other name we take.
+    for (char* at = copy; *at != '\0'; ++at) {
+        if (*at == '\\') *at = '/';
+    }
+    char* separator = strrchr(copy, '/');
+    const char* name_pattern = separator ? separator + 1 : copy;
+
+    Search& search = searches[slot];
+    search.in_use = true;
+    search.pattern_copy = copy;
+    search.name_pattern = name_pattern;
+    // An empty last component (a pattern ending in a separator) names nothing.
+    const bool found = *name_pattern != '\0' &&
+                       (holds_wildcard(name_pattern)
+                            ? scan_directory(search, copy, separator, entry)
+                            : describe(AT_FDCWD, copy, name_pattern, entry));
+    if (!found) {
+        release(search);
+        return -1;
+    }
+    return slot;
+}
+
+int posix_find_next(std::intptr_t handle, FoundEntry* entry) {
+    Search* search = search_for(handle);
+    if (search == nullptr || search->directory == nullptr) return -1;
+    return next_match(*search, entry) ? 0 : -1;
+}
+
+int posix_find_close(std::intptr_t handle) {
+    Search* search = search_for(handle);
+    if (search == nullptr) return -1;
+    release(*search);
+    return 0;
+}
+
+// Greedy matching that backs up only to the last star: a later star makes
+// every earlier choice final, so the work stays proportional to the product
+// of the two lengths whatever the pattern.
+bool wildcard_match(const char* pattern, const char* name) {
+    const char* star = nullptr;     // the last star met in the pattern
+    const char* star_name = nullptr;  // where that star's run currently ends
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            star_name = name;
+        } else if (*pattern != '\0' && (*pattern == '?' || *pattern == *name)) {
+            ++pattern;
+            ++name;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++star_name;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}

@@ -1,0 +1,468 @@
+// The numbered file channels: opening by name and mode, reading at a
+// position, writing, closing, and the exit hook.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/channels.h"
+#include "runtime/console.h"
+#include "runtime/errors.h"
+#include "runtime/platform.h"
+#include "support/child_process.h"
+#include "support/platform_override.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+#ifdef _WIN32
+const std::string StoredLineEnd = "\r\n";  // what text mode makes of LF
+#else
+const std::string StoredLineEnd = "\n";
+#endif
+
+// The table as the platform filled it, for fakes that pass calls on.
+const Platform real = platform;
+
+// State of the fakes below; reset before every test.
+std::vector<std::string> opened_names;
+std::vector<std::string> opened_modes;
+bool read_only_files = false;        // open_file grants reading alone
+int calls = 0;                       // calls of the counting fakes
+std::FILE* fake_output = nullptr;    // stands in for standard output, or a pipe
+std::FILE* fake_error = nullptr;     // stands in for standard error
+
+std::FILE* recording_open_file(const char* name, const char* mode) {
+    opened_names.push_back(name);
+    opened_modes.push_back(mode);
+    if (read_only_files && std::strcmp(mode, "rb") != 0) return nullptr;
+    return real.open_file(name, mode);
+}
+int failing_seek(std::FILE*, long) { ++calls; return -1; }
+std::size_t refused_write(const void*, std::size_t, std::FILE*) { return 0; }
+int failing_close_file(std::FILE* stream) { real.close_file(stream); return EOF; }
+int counted_close_file(std::FILE* stream) { ++calls; return real.close_file(stream); }
+std::FILE* fake_output_stream() { return fake_output; }
+std::FILE* fake_error_stream() { return fake_error; }
+std::FILE* counted_open_pipe(const char* command) { ++calls; return real.open_pipe(command); }
+std::FILE* fake_open_pipe(const char*) { return fake_output; }
+std::FILE* no_pipe(const char*) { return nullptr; }
+int counted_close_pipe(std::FILE* stream) { ++calls; return real.close_pipe(stream); }
+int failing_fake_close_pipe(std::FILE*) { ++calls; return -1; }
+int counted_register_exit_hook(void (*)()) { ++calls; return 0; }
+
+// The name with every separator turned one way.
+std::string with_separator(const fs::path& path, char separator) {
+    std::string name = path.string();
+    for (char& at : name) {
+        if (at == '/' || at == '\\') at = separator;
+    }
+    return name;
+}
+
+// Reads `length` bytes at `position`. The byte after the buffer starts as a
+// mark, so that the zero written over it shows.
+std::string read_bytes(ChannelNumber channel, std::int32_t position, std::size_t length = 1) {
+    Text buffer{std::string(length, '?')};
+    buffer.data()[length] = '#';
+    EXPECT_EQ(read_at(channel, position, buffer), NoError);
+    EXPECT_EQ(buffer.data()[length], '\0');
+    return std::string(buffer.view());
+}
+
+class Channels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runtime_start();
+        opened_names.clear();
+        opened_modes.clear();
+        read_only_files = false;
+        calls = 0;
+        fake_output = std::fopen(path("fake output").c_str(), "w+b");
+        fake_error = std::fopen(path("fake error").c_str(), "w+b");
+        ASSERT_TRUE(fake_output != nullptr && fake_error != nullptr);
+    }
+    void TearDown() override {
+        EXPECT_EQ(close_channel(0), NoError);
+        std::fclose(fake_output);
+        std::fclose(fake_error);
+    }
+    std::string path(const std::string& name) const { return (scratch / name).string(); }
+
+    ScratchDirectory scratch;
+};
+
+TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
+    struct Case {
+        const char* name;
+        bool exists;
+        bool read_only;
+        std::vector<std::string> modes;
+        std::string first_byte;
+    };
+    const Case cases[] = {
+        {"writable", true, false, {"r+b"}, "A"},
+        {"missing", false, false, {"r+b", "w+b"}, "\0"s},
+        {"read-only", true, true, {"r+b", "w+b", "rb"}, "A"},
+    };
+    PlatformOverride open(&Platform::open_file, recording_open_file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = path(c.name);
+        if (c.exists) write_file(name, "AB");
+        if (c.read_only) fs::permissions(name, fs::perms::owner_read, fs::perm_options::replace);
+        opened_modes.clear();
+        read_only_files = c.read_only;  // as refused to anyone but an administrator
+        ASSERT_EQ(open_channel(1, name, Binary), NoError);
+        EXPECT_EQ(last_error(), NoError);
+        EXPECT_EQ(opened_modes, c.modes);
+        EXPECT_EQ(read_bytes(1, 1), c.first_byte);
+        EXPECT_EQ(close_channel(1), NoError);
+        EXPECT_EQ(read_file(name), c.exists ? "AB" : "");
+        EXPECT_TRUE(fs::exists(name));
+    }
+}
+
+TEST_F(Channels, NameInAMissingDirectoryOpensNothing) {
+    PlatformOverride open(&Platform::open_file, recording_open_file);
+    for (OpenMode mode : {Binary, Output}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(open_channel(1, path("no such directory/file"), mode), FileNotFound);
+        EXPECT_EQ(last_error(), FileNotFound);
+        Text buffer(" ");
+        EXPECT_EQ(read_at(1, 1, buffer), IllegalFunctionCall);
+    }
+    EXPECT_EQ(opened_modes, (std::vector<std::string>{"r+b", "w+b", "rb", "wt"}));
+    EXPECT_FALSE(fs::exists(path("no such directory")));
+}
+
+TEST_F(Channels, ReadDeliversTheBytesAtAPositionAndZerosPastTheEnd) {
+    struct Case {
+        std::int32_t position;
+        std::size_t length;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {1, 1, "A"}, {3, 1, "C"}, {4, 1, "\0"s}, {1000, 1, "\0"s}, {2, 2, "BC"}, {2, 4, "BC\0\0"s},
+    };
+    write_file(path("abc"), "ABC");
+    ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(read_bytes(1, c.position, c.length), c.bytes);
+    }
+}
+
+TEST_F(Channels, ReadAtZeroOrBelowGoesOnWhereTheStreamStands) {
+    write_file(path("abc"), "ABC");
+    ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
+    EXPECT_EQ(read_bytes(1, 0), "A");
+    EXPECT_EQ(read_bytes(1, 3), "C");
+    EXPECT_EQ(read_bytes(1, 2), "B");
+    EXPECT_EQ(read_bytes(1, 0), "C");
+    EXPECT_EQ(read_bytes(1, -7), "\0"s);
+}
+
+TEST_F(Channels, ReadIntoAnEmptyBufferFailsAfterTheSeek) {
+    write_file(path("abc"), "ABC");
+    ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
+    Text empty;
+    EXPECT_EQ(read_at(1, 3, empty), IllegalFunctionCall);
+    EXPECT_EQ(last_error(), IllegalFunctionCall);
+    EXPECT_EQ(read_bytes(1, 0), "C");
+}
+
+TEST_F(Channels, FailedSeekLeavesTheBufferAlone) {
+    write_file(path("abc"), "ABC");
+    ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
+    PlatformOverride seek(&Platform::seek, failing_seek);
+    Text buffer("?");
+    EXPECT_EQ(read_at(1, 2, buffer), FileIoError);
+    EXPECT_EQ(last_error(), FileIoError);
+    EXPECT_EQ(buffer.view(), "?");
+    EXPECT_EQ(read_bytes(1, 0), "A");  // no position, no seek
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Channels, OpeningAnOpenChannelKeepsItsFile) {
+    write_file(path("first"), "F");
+    write_file(path("second"), "S");
+    ASSERT_EQ(open_channel(1, path("first"), Binary), NoError);
+    for (OpenMode mode : {Binary, Output}) {
+        EXPECT_EQ(open_channel(1, path("second"), mode), IllegalFunctionCall);
+        EXPECT_EQ(last_error(), IllegalFunctionCall);
+    }
+    EXPECT_EQ(read_bytes(1, 1), "F");
+    EXPECT_EQ(read_file(path("second")), "S");
+    EXPECT_EQ(close_channel(1), NoError);
+    ASSERT_EQ(open_channel(1, path("second"), Binary), NoError);
+    EXPECT_EQ(read_bytes(1, 1), "S");
+}
+
+TEST_F(Channels, ChannelNumbersOutsideTheTableAreRefused) {
+    write_file(path("file"), "F");
+    for (ChannelNumber channel : {0, 256, -1}) {
+        SCOPED_TRACE(channel);
+        for (OpenMode mode : {Binary, Output}) {
+            EXPECT_EQ(open_channel(channel, path("file"), mode), IllegalFunctionCall);
+        }
+        Text buffer("?");
+        EXPECT_EQ(read_at(channel, 1, buffer), IllegalFunctionCall);
+        EXPECT_EQ(buffer.view(), "?");
+        EXPECT_EQ(write_channel(channel, "x"), IllegalFunctionCall);
+        EXPECT_EQ(last_error(), IllegalFunctionCall);
+    }
+    EXPECT_EQ(read_file(path("file")), "F");
+    EXPECT_EQ(close_channel(256), IllegalFunctionCall);
+    EXPECT_EQ(close_channel(-1), IllegalFunctionCall);
+    EXPECT_EQ(last_error(), IllegalFunctionCall);
+    EXPECT_EQ(close_channel(0), NoError);
+    EXPECT_EQ(last_error(), NoError);
+}
+
+TEST_F(Channels, ClosedChannelRefusesReadsAndWritesButClosesQuietly) {
+    Text buffer("?");
+    EXPECT_EQ(read_at(255, 1, buffer), IllegalFunctionCall);
+    EXPECT_EQ(buffer.view(), "?");
+    EXPECT_EQ(close_channel(255), NoError);
+    EXPECT_EQ(last_error(), NoError);
+    print_text(255, "text", false);
+    EXPECT_EQ(last_error(), IllegalFunctionCall);
+    set_last_error(NoError);
+    print_text(255, "", false);  // hands the channel nothing at all
+    EXPECT_EQ(last_error(), NoError);
+}
+
+TEST_F(Channels, EmptyNameIsRefused) {
+    for (OpenMode mode : {Binary, Output}) {
+        set_last_error(NoError);
+        EXPECT_EQ(open_channel(1, "", mode), IllegalFunctionCall);
+        EXPECT_EQ(last_error(), IllegalFunctionCall);
+    }
+}
+
+TEST_F(Channels, NameOfAnyLengthReachesThePlatformWhole) {
+    PlatformOverride open(&Platform::open_file, recording_open_file);
+    const std::string name = path(std::string(600, 'n'));
+    EXPECT_EQ(open_channel(1, name, Output), FileNotFound);
+    ASSERT_EQ(opened_names.size(), 1u);
+    EXPECT_EQ(opened_names[0], with_separator(name, static_cast<char>(fs::path::preferred_separator)));
+}
+
+TEST_F(Channels, OutputEmptiesAFileAndStoresTheTextModeLineEnd) {
+    write_file(path("out"), "old contents");
+    ASSERT_EQ(open_channel(2, path("out"), Output), NoError);
+    EXPECT_EQ(close_channel(2), NoError);
+    EXPECT_EQ(read_file(path("out")), "");
+
+    ASSERT_EQ(open_channel(2, path("out"), Output), NoError);
+    print_text(2, "ab", true);
+    print_text(2, "", true);
+    EXPECT_EQ(last_error(), NoError);
+    EXPECT_EQ(read_file(path("out")), "");  // still in the stream's buffer
+    EXPECT_EQ(close_channel(2), NoError);
+    EXPECT_EQ(read_file(path("out")), "ab" + StoredLineEnd + StoredLineEnd);
+}
+
+TEST_F(Channels, SlashesAndBackslashesNameTheSameFile) {
+    fs::create_directories(scratch / "sprites" / "set");
+    const fs::path file = scratch / "sprites" / "set" / "ball.raw";
+    write_file(file, "XY");
+    const std::string slashes = with_separator(file, '/');
+    const std::string backslashes = with_separator(file, '\\');
+    ASSERT_EQ(open_channel(1, slashes, Binary), NoError);
+    ASSERT_EQ(open_channel(2, backslashes, Binary), NoError);
+    for (ChannelNumber channel : {1, 2}) {
+        SCOPED_TRACE(channel);
+        EXPECT_EQ(read_bytes(channel, 2), "Y");
+        EXPECT_TRUE(channel_holds_file(channel, slashes));
+        EXPECT_TRUE(channel_holds_file(channel, backslashes));
+    }
+}
+
+TEST_F(Channels, HoldsFileOnlyForAnOpenFileChannelOnThatFile) {
+    write_file(path("input"), "I");
+    write_file(path("other"), "O");
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+    ASSERT_EQ(open_channel(2, "CON:", Output), NoError);
+    EXPECT_TRUE(channel_holds_file(1, path("input")));
+    for (const std::string& name : {path("other"), path("missing"), ""s, "con:"s}) {
+        EXPECT_FALSE(channel_holds_file(1, name)) << name;
+    }
+    EXPECT_FALSE(channel_holds_file(2, "CON:"));
+    for (ChannelNumber channel : {3, 0, 256}) EXPECT_FALSE(channel_holds_file(channel, path("input")));
+}
+
+TEST_F(Channels, DeviceNamesInAnyLetterCaseUseTheStandardStreams) {
+    struct Case {
+        const char* name;
+        bool is_error;
+    };
+    const Case cases[] = {
+        {"CONS:", false},     {"cons:", false},     {"CON:", false}, {"Con:", false},
+        {"\\DEV\\CON", false}, {"\\dev\\cOn", false}, {"ERR:", true},  {"eRr:", true},
+    };
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
+    PlatformOverride close(&Platform::close_file, counted_close_file);
+    std::string expected_output, expected_error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(open_channel(7, c.name, Output), NoError);
+        print_text(7, c.name, true);
+        EXPECT_EQ(close_channel(7), NoError);
+        (c.is_error ? expected_error : expected_output) += c.name + "\n"s;
+    }
+    EXPECT_EQ(calls, 0);  // the standard streams are never closed
+    EXPECT_EQ(read_file(path("fake output")), "");  // nor flushed
+    std::fflush(fake_output);
+    std::fflush(fake_error);
+    EXPECT_EQ(read_file(path("fake output")), expected_output);
+    EXPECT_EQ(read_file(path("fake error")), expected_error);
+}
+
+TEST_F(Channels, DeviceNamesAreRefusedInBinary) {
+    PlatformOverride open(&Platform::open_file, recording_open_file);
+    PlatformOverride pipe(&Platform::open_pipe, counted_open_pipe);
+    for (const char* name : {"CON:", "con:", "CONS:", "\\Dev\\Con", "ERR:", "PIPE:echo", "pipe:"}) {
+        EXPECT_EQ(open_channel(1, name, Binary), IllegalFunctionCall) << name;
+    }
+    EXPECT_TRUE(opened_names.empty());
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(Channels, PipeFeedsTheCommandAndCloseWaitsForIt) {
+#ifdef _WIN32
+    const std::string command = "more > \"" + path("piped") + "\"";
+#else
+    const std::string command = "cat > '" + path("piped") + "'";
+#endif
+    PlatformOverride close(&Platform::close_pipe, counted_close_pipe);
+    ASSERT_EQ(open_channel(3, "Pipe:" + command, Output), NoError);
+    print_text(3, "one", true);
+    print_text(3, "two", true);
+    EXPECT_EQ(close_channel(3), NoError);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(read_file(path("piped")), "one" + StoredLineEnd + "two" + StoredLineEnd);
+}
+
+TEST_F(Channels, ClosingEveryChannelOnlyForgetsAPipe) {
+    PlatformOverride open(&Platform::open_pipe, fake_open_pipe);
+    PlatformOverride close(&Platform::close_pipe, failing_fake_close_pipe);
+    ASSERT_EQ(open_channel(1, path("file"), Output), NoError);
+    ASSERT_EQ(open_channel(2, "PIPE:anything", Output), NoError);
+    print_text(1, "f", true);
+    print_text(2, "p", true);
+    EXPECT_EQ(close_channel(0), NoError);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(read_file(path("file")), "f" + StoredLineEnd);
+    EXPECT_EQ(read_file(path("fake output")), "");
+
+    ASSERT_EQ(open_channel(2, "PIPE:anything", Output), NoError);
+    EXPECT_EQ(close_channel(2), NoError);  // what the pipe's close says is not examined
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Channels, PipeWithoutAStreamIsNotFound) {
+    PlatformOverride open(&Platform::open_pipe, no_pipe);
+    EXPECT_EQ(open_channel(4, "PIPE:anything", Output), FileNotFound);
+    EXPECT_EQ(last_error(), FileNotFound);
+    EXPECT_EQ(write_channel(4, "x"), IllegalFunctionCall);
+}
+
+TEST_F(Channels, CloseReportsAFileThatLostData) {
+    struct Case {
+        const char* what;
+        ChannelNumber closed;
+        bool write_refused;  // else the close fails
+    };
+    const Case cases[] = {
+        {"failing close", 1, false},
+        {"failing close of all", 0, false},
+        {"refused write", 1, true},
+        {"refused write, close of all", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(open_channel(1, path("out"), Output), NoError);
+        {
+            PlatformOverride write(&Platform::write, c.write_refused ? refused_write : real.write);
+            print_text(1, "x", false);
+            EXPECT_EQ(last_error(), c.write_refused ? FileIoError : NoError);
+        }
+        print_text(1, "y", false);  // the channel stayed open
+        EXPECT_EQ(last_error(), NoError);
+        PlatformOverride close(&Platform::close_file, c.write_refused ? real.close_file : failing_close_file);
+        EXPECT_EQ(close_channel(c.closed), FileIoError);
+        EXPECT_EQ(last_error(), FileIoError);
+        EXPECT_EQ(write_channel(1, "z"), IllegalFunctionCall);  // closed all the same
+    }
+}
+
+TEST_F(Channels, CloseOfAllReportsOneLossAndClosesTheRest) {
+    ASSERT_EQ(open_channel(1, path("lossy"), Output), NoError);
+    ASSERT_EQ(open_channel(2, path("healthy"), Output), NoError);
+    {
+        PlatformOverride write(&Platform::write, refused_write);
+        print_text(1, "x", false);
+    }
+    print_text(2, "kept", false);
+    EXPECT_EQ(close_channel(0), FileIoError);
+    EXPECT_EQ(read_file(path("healthy")), "kept");
+    EXPECT_EQ(write_channel(2, "z"), IllegalFunctionCall);
+    ASSERT_EQ(open_channel(1, path("lossy"), Output), NoError);
+    EXPECT_EQ(close_channel(1), NoError);  // a new stream starts with a clean record
+}
+
+TEST_F(Channels, StandardStreamCloseIsNeverAFailure) {
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    PlatformOverride write(&Platform::write, refused_write);
+    PlatformOverride close(&Platform::close_file, failing_close_file);
+    ASSERT_EQ(open_channel(1, "CON:", Output), NoError);
+    print_text(1, "x", false);
+    EXPECT_EQ(last_error(), FileIoError);
+    EXPECT_EQ(close_channel(1), NoError);
+}
+
+#ifdef __linux__
+TEST_F(Channels, CloseReportsAFullDisk) {
+    for (ChannelNumber closed : {1, 0}) {
+        SCOPED_TRACE(closed);
+        ASSERT_EQ(open_channel(1, "/dev/full", Output), NoError);
+        print_text(1, "lost", true);
+        EXPECT_EQ(last_error(), NoError);  // the bytes wait in the buffer
+        EXPECT_EQ(close_channel(closed), FileIoError);
+        EXPECT_EQ(write_channel(1, "z"), IllegalFunctionCall);
+    }
+}
+#endif
+
+TEST_F(Channels, ExitHookClosesEveryChannelAndIsRegisteredOnceMore) {
+    PlatformOverride register_hook(&Platform::register_exit_hook, counted_register_exit_hook);
+    ASSERT_EQ(open_channel(1, path("out"), Output), NoError);
+    print_text(1, "kept", true);
+    close_all_channels();
+    EXPECT_EQ(read_file(path("out")), "kept" + StoredLineEnd);
+    EXPECT_EQ(write_channel(1, "x"), IllegalFunctionCall);
+
+    calls = 0;
+    EXPECT_EQ(open_channel(1, "", Output), IllegalFunctionCall);  // registers all the same
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(open_channel(1, path("out"), Output), NoError);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Channels, EndRunClosesOpenChannelsThroughTheExitHook) {
+    const ProcessResult run = run_program(RUNTIME_PROBE, {"exit-hook", path("out"), "left open"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, "registrations 1\nclosed\n");
+    EXPECT_EQ(read_file(path("out")), "left open" + StoredLineEnd);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// Whole conversion runs as a child process: the sprite source written, the
+// console lines, the exit status and the files left behind.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/program_texts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+const std::string Done = "Done!\n";
+
+std::string bytes_of(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int value : values) bytes += static_cast<char>(value);
+    return bytes;
+}
+
+ProcessResult convert(const ScratchDirectory& folder, const std::vector<std::string>& arguments) {
+    return run_program(GLYPHFORM_PROGRAM, arguments, folder.path());
+}
+
+TEST(SpriteSource, WritesTheWorkedExampleLineByteForByte) {
+    ScratchDirectory folder;
+    const std::string sprite =
+        bytes_of({0x00, 0x0A, 0xFF, 0x10, 0x01, 0x80, 0x7F, 0x3C, 0xC0, 0x07, 0xFF, 0xE0, 0x0F, 0xFF,
+                  0xF0, 0x1F, 0xFF, 0xF8, 0x3F, 0xFF, 0xFC});
+    write_file(folder / "ball.raw", sprite);
+
+    const ProcessResult run = convert(folder, {"ball.raw"});
+
+    EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + Done);
+    EXPECT_EQ(run.exit_code, 0);
+    std::string zeros = "!byte ";
+    for (int i = 0; i < 21; ++i) zeros += i < 20 ? "$0," : "$0";
+    EXPECT_EQ(read_file(folder / "ball.raw.out"),
+              "!byte $0,$a,$ff,$10,$1,$80,$7f,$3c,$c0,$7,$ff,$e0,$f,$ff,$f0,$1f,$ff,$f8,$3f,$ff,$fc" +
+                  FileLineEnd + zeros + FileLineEnd + zeros + FileLineEnd);
+}
+
+struct SourceCase {
+    const char* what;
+    std::string input;
+};
+
+TEST(SpriteSource, TurnsTheFirst63BytesIntoThreeLines) {
+    std::string counting;
+    for (int i = 0; i < 200; ++i) counting += static_cast<char>(i * 7 + 3);
+    const SourceCase cases[] = {
+        {"empty input", ""},
+        {"short input, zero-filled", "\x01\x02\x03"},
+        {"exactly 63 bytes", counting.substr(0, 63)},
+        {"longer input: its first 63 bytes", counting},
+        {"value texts", bytes_of({0x00, 0x07, 0x0A, 0x10, 0x3C, 0x80, 0xFF})},
+        {"line ends and zero bytes are plain values", bytes_of({'\n', '\r', 0, '\r', '\n', 0x1A, 0})},
+    };
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory folder;
+        write_file(folder / "in.raw", c.input);
+        const ProcessResult run = convert(folder, {"in.raw"});
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.output, Banner + converting_line("in.raw") + Done);
+        EXPECT_EQ(files_below(folder.path()), (Files{{"in.raw", c.input}, {"in.raw.out", sprite_source(c.input)}}));
+    }
+}
+
+TEST(SpriteSource, EmptyInputGivesThreeLinesOf68Bytes) {
+    ScratchDirectory folder;
+    write_file(folder / "empty.raw", "");
+    convert(folder, {"empty.raw"});
+    const std::string source = read_file(folder / "empty.raw.out");
+    ASSERT_EQ(source.size(), 3 * (68 + FileLineEnd.size()));
+    EXPECT_EQ(source.substr(0, 68), "!byte $0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0");
+}
+
+TEST(SpriteSource, ReplacesAnExistingOutputFile) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", "\x11");
+    write_file(folder / "ball.raw.out", std::string(1000, 'x'));
+    write_file(folder / "named.asm", std::string(1000, 'y'));
+    EXPECT_EQ(convert(folder, {"ball.raw"}).exit_code, 0);
+    EXPECT_EQ(convert(folder, {"ball.raw", "-o", "named.asm"}).exit_code, 0);
+    EXPECT_EQ(read_file(folder / "ball.raw.out"), sprite_source("\x11"));
+    EXPECT_EQ(read_file(folder / "named.asm"), sprite_source("\x11"));
+}
+
+// Each row runs in a fresh folder holding ball.raw, a sprites folder with
+// ball.raw inside and an empty folder named dir.
+struct RunCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string console;  // after the banner
+    int exit_code;
+    Files created;  // files besides those the folder starts with
+};
+
+const std::string Sprite = "\x3c\x7e\xff";
+
+TEST(ConversionRun, EndsAsTheCommandLineDecides) {
+    const std::string converted = sprite_source(Sprite);
+    const std::string trapped_ball = converting_line("ball.raw") + TrapLines;
+    const RunCase cases[] = {
+        {"default output name", {"ball.raw"}, converting_line("ball.raw") + Done, 0, {{"ball.raw.out", converted}}},
+        {"named output", {"ball.raw", "-o", "out"}, converting_line("ball.raw") + Done, 0, {{"out", converted}}},
+        {"fourth argument ignored", {"ball.raw", "-o", "out", "extra"}, converting_line("ball.raw") + Done, 0,
+         {{"out", converted}}},
+        {"directory part, slashes", {"sprites/ball.raw"}, converting_line("sprites/ball.raw") + Done, 0,
+         {{"sprites/ball.raw.out", converted}}},
+        {"directory part, backslashes", {"sprites\\ball.raw"}, converting_line("sprites\\ball.raw") + Done, 0,
+         {{"sprites/ball.raw.out", converted}}},
+        {"output into a folder", {"ball.raw", "-o", "dir/x.asm"}, converting_line("ball.raw") + Done, 0,
+         {{"dir/x.asm", converted}}},
+        {"missing file", {"nothing.raw"}, BadFilename, 1, {}},
+        {"directory", {"dir"}, BadFilename, 1, {}},
+        {"empty argument", {""}, BadFilename, 1, {}},
+        {"wildcard that matches nothing", {"*.none"}, BadFilename, 1, {}},
+        {"wildcard input", {"*.raw"}, converting_line("*.raw") + TrapLines, 1, {}},
+        {"upper-case switch", {"ball.raw", "-O", "out"}, trapped_ball, 1, {}},
+        {"other second argument", {"ball.raw", "other"}, trapped_ball, 1, {}},
+        {"-o with no name", {"ball.raw", "-o"}, trapped_ball, 1, {}},
+        {"missing output folder", {"ball.raw", "-o", "nowhere/out"}, trapped_ball, 1, {}},
+        {"output is the input", {"ball.raw", "-o", "ball.raw"}, trapped_ball, 1, {}},
+        {"output is the input, dot slash", {"ball.raw", "-o", "./ball.raw"}, trapped_ball, 1, {}},
+        {"output is the input, dot backslash", {"ball.raw", "-o", ".\\ball.raw"}, trapped_ball, 1, {}},
+        {"output is the input, through a folder", {"sprites/ball.raw", "-o", "sprites/../sprites/ball.raw"},
+         converting_line("sprites/ball.raw") + TrapLines, 1, {}},
+#ifdef _WIN32
+        {"output is the input, other letter case", {"ball.raw", "-o", "BALL.RAW"}, trapped_ball, 1, {}},
+#else
+        {"full disk", {"ball.raw", "-o", "/dev/full"}, trapped_ball, 1, {}},
+#endif
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", Sprite);
+        fs::create_directory(folder / "sprites");
+        fs::create_directory(folder / "dir");
+        write_file(folder / "sprites" / "ball.raw", Sprite);
+        Files expected = files_below(folder.path());
+        expected.insert(c.created.begin(), c.created.end());
+
+        const ProcessResult run = convert(folder, c.arguments);
+
+        EXPECT_EQ(run.output, Banner + c.console);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        EXPECT_EQ(files_below(folder.path()), expected);
+        EXPECT_EQ(run.error, "");
+    }
+}
+
+TEST(ConversionRun, ConvertsNamesWithBlanks) {
+    ScratchDirectory folder;
+    write_file(folder / "my ball.raw", Sprite);
+    const ProcessResult run = convert(folder, {"my ball.raw", "-o", "my out.asm"});
+    EXPECT_EQ(run.output, Banner + converting_line("my ball.raw") + Done);
+    EXPECT_EQ(read_file(folder / "my out.asm"), sprite_source(Sprite));
+    EXPECT_EQ(convert(folder, {"my ball.raw"}).exit_code, 0);
+    EXPECT_EQ(read_file(folder / "my ball.raw.out"), sprite_source(Sprite));
+}
+
+TEST(ConversionRun, ConvertsHiddenAndReadOnlyInputs) {
+    ScratchDirectory folder;
+    write_file(folder / ".hidden.raw", Sprite);
+    write_file(folder / "locked.raw", Sprite);
+    fs::permissions(folder / "locked.raw", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    hide_file(folder / ".hidden.raw");
+    for (const char* input : {".hidden.raw", "locked.raw"}) {
+        SCOPED_TRACE(input);
+        const ProcessResult run = convert(folder, {input});
+        EXPECT_EQ(run.output, Banner + converting_line(input) + Done);
+        EXPECT_EQ(read_file(folder / (std::string(input) + ".out")), sprite_source(Sprite));
+        EXPECT_EQ(read_file(folder / input), Sprite);
+    }
+}
+
+TEST(ConversionRun, SendsTheLinesToStandardOutputAndError) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    for (const char* device : {"CON:", "con:", "CONS:", "\\dev\\con"}) {
+        SCOPED_TRACE(device);
+        const ProcessResult run = convert(folder, {"ball.raw", "-o", device});
+        // The stream's buffer reaches the output when the process ends.
+        EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + Done + sprite_source(Sprite));
+        EXPECT_EQ(run.exit_code, 0);
+    }
+    const ProcessResult run = convert(folder, {"ball.raw", "-o", "Err:"});
+    EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + Done);
+    EXPECT_EQ(run.error, sprite_source(Sprite));
+    EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}}));
+}
+
+TEST(ConversionRun, FeedsTheLinesToAPipeCommand) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    const fs::path copier = fs::path(COPY_INPUT).filename();
+    fs::copy_file(COPY_INPUT, folder / copier);
+#ifdef _WIN32
+    const std::string command = "PIPE:.\\" + copier.string() + " piped.txt";
+#else
+    const std::string command = "PIPE:./" + copier.string() + " piped.txt";
+#endif
+    const ProcessResult run = convert(folder, {"ball.raw", "-o", command});
+    EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + Done);
+    EXPECT_EQ(run.exit_code, 0);
+    // Closing the channel waited for the command, so its file is complete.
+    EXPECT_EQ(read_file(folder / "piped.txt"), sprite_source(Sprite));
+}
+
+}  // namespace

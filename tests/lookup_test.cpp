@@ -1,0 +1,341 @@
+#include "runtime/lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/platform.h"
+#include "support/child_process.h"
+#include "support/platform_override.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t ExistenceMask = 39;
+
+// Ends any search a lookup left open: a pattern that matches nothing.
+void close_open_search() { find_first_file("glyphform-no-such-entry.none", ExistenceMask); }
+
+// Runs a test in `directory`, so that patterns can be relative.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const fs::path& directory) : saved_(fs::current_path()) {
+        fs::current_path(directory);
+    }
+    ~WorkingDirectory() { fs::current_path(saved_); }
+
+private:
+    fs::path saved_;
+};
+
+void make_hidden(const fs::path& path) {
+#ifdef _WIN32
+    SetFileAttributesA(path.string().c_str(), FILE_ATTRIBUTE_HIDDEN);
+#else
+    (void)path;  // a name that begins with a dot is hidden already
+#endif
+}
+
+void make_read_only(const fs::path& path) {
+#ifdef _WIN32
+    SetFileAttributesA(path.string().c_str(), FILE_ATTRIBUTE_READONLY);
+#else
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+#endif
+}
+
+// The user can write anything whatever its permissions.
+bool writes_everything() {
+#ifdef _WIN32
+    return false;
+#else
+    return geteuid() == 0;
+#endif
+}
+
+#ifdef _WIN32
+constexpr const char* HiddenName = "hidden.raw";
+#else
+constexpr const char* HiddenName = ".hidden.raw";
+#endif
+
+// The attribute word the platform itself reports for `path`.
+std::uint32_t platform_attributes(const fs::path& path) {
+    FoundEntry entry = {};
+    const std::intptr_t handle = platform.find_first(path.string().c_str(), &entry);
+    EXPECT_GE(handle, 0) << path;
+    if (handle >= 0) platform.find_close(handle);
+    return entry.attributes;
+}
+
+// Every test starts with no search open, closed through the real platform.
+class LookupTest : public testing::Test {
+protected:
+    LookupTest() { close_open_search(); }
+};
+
+class RealLookup : public LookupTest {
+protected:
+    RealLookup() : in_scratch_(scratch_.path()) {}
+    // An open search must not outlive the directory it reads.
+    ~RealLookup() override { close_open_search(); }
+
+    ScratchDirectory scratch_;
+    WorkingDirectory in_scratch_;
+};
+
+TEST_F(RealLookup, DirectoryIsSkippedUnlessAskedFor) {
+    fs::create_directory("sprites");
+    EXPECT_EQ(find_first_file("sprites", ExistenceMask).view(), "");
+    EXPECT_EQ(find_first_file("sprites", DirectoryAttribute).view(), "sprites");
+}
+
+TEST_F(RealLookup, ResultHoldsNoDirectoryPart) {
+    fs::create_directory("sprites");
+    write_file(fs::path("sprites") / "ball.raw", "sprite");
+    for (const char* pattern : {"sprites/ball.raw", "sprites\\ball.raw", "sprites\\b?ll.*",
+                                "./sprites/ball.raw", ".\\sprites\\*.raw"}) {
+        EXPECT_EQ(find_first_file(pattern, ExistenceMask).view(), "ball.raw") << pattern;
+    }
+    const std::string absolute = (scratch_.path() / "sprites" / "ball.raw").string();
+    EXPECT_EQ(find_first_file(absolute, ExistenceMask).view(), "ball.raw") << absolute;
+}
+
+TEST_F(RealLookup, MissingEntriesGiveEmptyText) {
+    fs::create_directory("sprites");
+    for (const char* pattern : {"ball.raw", "*.raw", "sprites/ball.raw", "nowhere/*", "sprites/"}) {
+        EXPECT_EQ(find_first_file(pattern, ExistenceMask).view(), "") << pattern;
+    }
+}
+
+TEST_F(RealLookup, PlainHiddenAndReadOnlyFilesAreFound) {
+    write_file("plain.raw", "p");
+    write_file(HiddenName, "h");
+    make_hidden(HiddenName);
+    write_file("locked.raw", "r");
+    make_read_only("locked.raw");
+    for (const char* name : {"plain.raw", HiddenName, "locked.raw"}) {
+        EXPECT_EQ(find_first_file(name, ExistenceMask).view(), name);
+    }
+    EXPECT_EQ(platform_attributes("plain.raw") & (ReadOnlyAttribute | HiddenAttribute), 0u);
+    EXPECT_NE(platform_attributes(HiddenName) & HiddenAttribute, 0u);
+}
+
+TEST_F(RealLookup, ReadOnlyFileCarriesItsBit) {
+    if (writes_everything()) GTEST_SKIP() << "this user can write read-only files";
+    write_file("locked.raw", "r");
+    make_read_only("locked.raw");
+    EXPECT_NE(platform_attributes("locked.raw") & ReadOnlyAttribute, 0u);
+    EXPECT_EQ(find_first_file("locked.raw", ExistenceMask).view(), "locked.raw");
+}
+
+TEST_F(RealLookup, WildcardSearchGoesOnThroughAllMatches) {
+    for (const char* name : {"a.raw", "b.raw", "c.raw"}) write_file(name, "x");
+    write_file("other.bin", "x");
+    std::vector<std::string> names;
+    for (Text name = find_first_file("*.raw", ExistenceMask); !name.empty();
+         name = find_first_file("", ExistenceMask)) {
+        names.emplace_back(name.view());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.raw", "b.raw", "c.raw"}));
+}
+
+// A scripted platform search. Every call is logged; handles count up from 7.
+struct FakeSearch {
+    std::vector<FoundEntry> entries;
+    std::size_t next = 0;
+    std::intptr_t next_handle = 7;
+    std::vector<std::string> calls;
+    bool storage_after_first = true;  // false: allocate fails once find_first ran
+    bool searched = false;
+};
+
+FakeSearch fake;
+
+std::intptr_t fake_find_first(const char* pattern, FoundEntry* entry) {
+    fake.calls.push_back(std::string("first ") + pattern);
+    fake.searched = true;
+    fake.next = 0;
+    if (fake.entries.empty()) return -1;
+    *entry = fake.entries[fake.next++];
+    return fake.next_handle++;
+}
+
+int fake_find_next(std::intptr_t search, FoundEntry* entry) {
+    fake.calls.push_back("next " + std::to_string(search));
+    if (fake.next == fake.entries.size()) return 1;
+    *entry = fake.entries[fake.next++];
+    return 0;
+}
+
+int fake_find_close(std::intptr_t search) {
+    fake.calls.push_back("close " + std::to_string(search));
+    return 0;
+}
+
+void* fake_allocate(std::size_t size) {
+    fake.calls.push_back("allocate");
+    if (fake.searched && !fake.storage_after_first) return nullptr;
+    return std::malloc(size);
+}
+
+FoundEntry entry(std::uint32_t attributes, const char* name) {
+    FoundEntry made = {};
+    made.attributes = attributes;
+    std::strncpy(made.name, name, sizeof made.name - 1);
+    return made;
+}
+
+class FakedLookup : public LookupTest {
+protected:
+    FakedLookup() { fake = FakeSearch(); }
+    // Closes the fake's search while its close is still in place.
+    ~FakedLookup() override {
+        fake.entries.clear();
+        find_first_file("end", ExistenceMask);
+    }
+
+    void script(std::vector<FoundEntry> entries) { fake.entries = std::move(entries); }
+    std::vector<std::string> take_calls() { return std::exchange(fake.calls, {}); }
+
+    PlatformOverride<decltype(Platform::find_first)> first_{&Platform::find_first, fake_find_first};
+    PlatformOverride<decltype(Platform::find_next)> next_{&Platform::find_next, fake_find_next};
+    PlatformOverride<decltype(Platform::find_close)> close_{&Platform::find_close, fake_find_close};
+};
+
+struct MaskCase {
+    std::int32_t mask;
+    std::uint32_t attributes;
+    bool qualifies;
+};
+
+TEST_F(FakedLookup, EffectiveMaskDecidesWhichEntriesQualify) {
+    const MaskCase cases[] = {
+        {39, 0x00, true},   {39, 0x01, true},  {39, 0x02, true},  {39, 0x04, true},
+        {39, 0x08, false},  {39, 0x10, false}, {39, 0x20, true},  {39, 0x40, false},
+        {39, 0x80, false},  {39, 0x100, true}, {39, 0x80000000u, true},
+        {39, 0x23, true},   {39, 0x30, false}, {39, 0x123, true}, {39, 0x140, false},
+        // Without the directory bit the archive bit comes along, with it not.
+        {0, 0x00, true},    {0, 0x20, true},   {0, 0x01, false},  {0, 0x10, false},
+        {0x10, 0x10, true}, {0x10, 0x20, false}, {0x10, 0x30, false},
+        {0x30, 0x30, true}, {0xff, 0xff, true},
+        // Only the low eight bits of the mask count.
+        {0x100, 0x20, true}, {0x110, 0x10, true}, {0x137, 0x08, false}, {-1, 0xffffffffu, true},
+        {0x7fffff00, 0x01, false},
+    };
+    for (const MaskCase& row : cases) {
+        script({entry(row.attributes, "entry.raw")});
+        EXPECT_EQ(find_first_file("*", row.mask).view(), row.qualifies ? "entry.raw" : "")
+            << "mask " << row.mask << ", attributes 0x" << std::hex << row.attributes;
+        // A lone entry that does not qualify ends the search there and then.
+        const std::vector<std::string> expected =
+            row.qualifies ? std::vector<std::string>{"first *"}
+                          : std::vector<std::string>{"first *", "next 7", "close 7"};
+        EXPECT_EQ(take_calls(), expected) << "mask " << row.mask;
+        find_first_file("", 0);  // goes past the entry and closes the search
+        fake = FakeSearch();
+    }
+}
+
+TEST_F(FakedLookup, SubdirectoryBeforeFileYieldsTheFile) {
+    script({entry(0x10, "."), entry(0x10, ".."), entry(0x30, "sprites"), entry(0x20, "ball.raw")});
+    EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "ball.raw");
+    EXPECT_EQ(take_calls(),
+              (std::vector<std::string>{"first *", "next 7", "next 7", "next 7"}));
+}
+
+TEST_F(FakedLookup, PatternReachesThePlatformUnchanged) {
+    script({entry(0, "ball.raw")});
+    for (const char* pattern : {"sprites\\ball.raw", "sprites/ball.raw", " ball.raw ", "*.RAW",
+                                "\"ball.raw\""}) {
+        find_first_file(pattern, ExistenceMask);
+        EXPECT_EQ(fake.calls.back(), std::string("first ") + pattern);
+    }
+}
+
+TEST_F(FakedLookup, NoQualifyingEntryClosesTheSearch) {
+    script({entry(0x10, "one"), entry(0x08, "volume")});
+    EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "");
+    EXPECT_EQ(find_first_file("", ExistenceMask).view(), "");
+    EXPECT_EQ(take_calls(),
+              (std::vector<std::string>{"first *", "next 7", "next 7", "close 7"}));
+}
+
+TEST_F(FakedLookup, FailedStartLeavesNoSearchOpen) {
+    script({});
+    EXPECT_EQ(find_first_file("missing.raw", ExistenceMask).view(), "");
+    EXPECT_EQ(find_first_file("", ExistenceMask).view(), "");
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"first missing.raw"}));
+}
+
+TEST_F(FakedLookup, EmptyPatternWithNoSearchOpenCallsNothing) {
+    PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate, fake_allocate};
+    EXPECT_EQ(find_first_file("", ExistenceMask).view(), "");
+    EXPECT_EQ(find_first_file("", 0x10).view(), "");
+    EXPECT_EQ(take_calls(), std::vector<std::string>{});
+}
+
+TEST_F(FakedLookup, EmptyPatternContinuesWithTheStoredMask) {
+    script({entry(0, "a.raw"), entry(0x10, "sprites"), entry(0x01, "b.raw")});
+    EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "a.raw");
+    // The directory would qualify under the mask of this call; the search's
+    // own mask skips it.
+    EXPECT_EQ(find_first_file("", 0x10).view(), "b.raw");
+    EXPECT_EQ(find_first_file("", 0x10).view(), "");
+    EXPECT_EQ(find_first_file("", 0x10).view(), "");
+    EXPECT_EQ(take_calls(),
+              (std::vector<std::string>{"first *", "next 7", "next 7", "next 7", "close 7"}));
+}
+
+TEST_F(FakedLookup, SecondLookupClosesTheFirstSearch) {
+    script({entry(0, "a.raw"), entry(0, "b.raw")});
+    EXPECT_EQ(find_first_file("a*", ExistenceMask).view(), "a.raw");
+    EXPECT_EQ(find_first_file("b*", ExistenceMask).view(), "a.raw");
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"first a*", "close 7", "first b*"}));
+    // The open search is the second one.
+    EXPECT_EQ(find_first_file("", ExistenceMask).view(), "b.raw");
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"next 8"}));
+}
+
+TEST_F(FakedLookup, NoStorageForTheNameGivesEmptyTextAndKeepsTheSearch) {
+    script({entry(0, "a.raw"), entry(0, "b.raw")});
+    {
+        PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate, fake_allocate};
+        fake.storage_after_first = false;
+        EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "");
+    }
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"allocate", "first *", "allocate"}));
+    EXPECT_EQ(find_first_file("", ExistenceMask).view(), "b.raw");
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"next 7"}));
+}
+
+TEST_F(FakedLookup, NoStorageForThePatternGivesEmptyText) {
+    script({entry(0, "a.raw")});
+    PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate,
+                                                            [](std::size_t) -> void* { return nullptr; }};
+    EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "");
+    EXPECT_EQ(take_calls(), std::vector<std::string>{});
+}
+
+TEST_F(FakedLookup, NameFillingTheWholeRecordIsKept) {
+    FoundEntry full = {};
+    std::memset(full.name, 'n', sizeof full.name);
+    fake.entries = {full};
+    EXPECT_EQ(find_first_file("*", ExistenceMask).view(), std::string(sizeof full.name, 'n'));
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "runtime/posix_search.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/lookup.h"
+#include "support/child_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct MatchCase {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+TEST(WildcardMatch, FollowsTheTable) {
+    const std::string many_a(200, 'a');
+    const MatchCase cases[] = {
+        {"ball.raw", "ball.raw", true},    {"ball.raw", "ball.ra", false},
+        {"ball.ra", "ball.raw", false},    {"ball.raw", "Ball.raw", false},
+        {"*", "", true},                   {"*", "anything", true},
+        {"", "", true},                    {"", "a", false},
+        {"?", "", false},                  {"?", "a", true},
+        {"?", "ab", false},                {"b?ll.raw", "bell.raw", true},
+        {"*.raw", "ball.raw", true},       {"*.raw", "ball.raw.out", false},
+        {"*.raw*", "ball.raw.out", true},  {"*.*", "noextension", false},
+        {"b*l*.r?w", "ball.raw", true},    {"*ll*ll*", "ball.l", false},
+        {"*ab", "aab", true},              {"a*b*c", "abcbc", true},
+        {"a*b*c", "acb", false},           {"**", "x", true},
+        {"*?", "", false},                 {"*?*", "x", true},
+        {".*", ".hidden", true},           {".*", "visible", false},
+        {"*\\*", "a\\b", true},           {"[a]", "a", false},
+        {"[a]", "[a]", true},
+        // Star runs that would explode a backtracking matcher.
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*b", many_a.c_str(), false},
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*a", many_a.c_str(), true},
+    };
+    for (const MatchCase& row : cases) {
+        EXPECT_EQ(wildcard_match(row.pattern, row.name), row.matches)
+            << '"' << row.pattern << "\" against \"" << row.name << '"';
+    }
+}
+
+// Every entry a search reports, name by name; empty when it finds none.
+std::map<std::string, std::uint32_t> all_matches(const std::string& pattern) {
+    std::map<std::string, std::uint32_t> found;
+    FoundEntry entry = {};
+    const std::intptr_t search = posix_find_first(pattern.c_str(), &entry);
+    if (search < 0) return found;
+    do {
+        EXPECT_TRUE(found.emplace(entry.name, entry.attributes).second) << entry.name;
+    } while (posix_find_next(search, &entry) == 0);
+    EXPECT_NE(posix_find_next(search, &entry), 0);  // stays at its end
+    EXPECT_EQ(posix_find_close(search), 0);
+    return found;
+}
+
+using Entries = std::map<std::string, std::uint32_t>;
+
+class PosixSearch : public testing::Test {
+protected:
+    std::string at(const std::string& relative) const { return scratch_.path().string() + "/" + relative; }
+    ScratchDirectory scratch_;
+};
+
+TEST_F(PosixSearch, AttributeWordsByKind) {
+    write_file(scratch_ / "ball.raw", "x");
+    write_file(scratch_ / ".hidden", "x");
+    fs::create_directory(scratch_ / "sprites");
+    fs::create_directory(scratch_ / ".config");
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0644), 0);
+    fs::create_symlink("ball.raw", scratch_ / "to-file");
+    fs::create_symlink("sprites", scratch_ / "to-directory");
+    fs::create_symlink("missing", scratch_ / "dangling");
+    const Entries expected = {
+        {".", 0x12},       {"..", 0x12},     {"ball.raw", 0x00},     {".hidden", 0x02},
+        {"sprites", 0x10}, {".config", 0x12}, {"pipe", 0x40},        {"to-file", 0x00},
+        {"to-directory", 0x10}, {"dangling", 0x40},
+    };
+    EXPECT_EQ(all_matches(at("*")), expected);
+    // Each name on its own, without a scan, reports the same word.
+    for (const auto& [name, attributes] : expected) {
+        EXPECT_EQ(all_matches(at(name)), (Entries{{name, attributes}})) << name;
+    }
+    EXPECT_EQ(all_matches("/dev/null"), (Entries{{"null", 0x40}}));
+    // The lookup for an input passes over them, so no FIFO is ever opened.
+    for (const char* name : {"pipe", "dangling", "sprites", "to-directory"}) {
+        EXPECT_EQ(find_first_file(at(name), 39).view(), "") << name;
+    }
+}
+
+TEST_F(PosixSearch, UnwritableFileIsReadOnly) {
+    if (geteuid() == 0) GTEST_SKIP() << "root can write every file";
+    write_file(scratch_ / "locked.raw", "x");
+    fs::permissions(scratch_ / "locked.raw", fs::perms::owner_read);
+    EXPECT_EQ(all_matches(at("locked.raw")), (Entries{{"locked.raw", 0x01}}));
+}
+
+struct PatternCase {
+    const char* pattern;  // relative to the scratch directory
+    std::vector<std::string> names;
+};
+
+TEST_F(PosixSearch, PatternSelectsEntries) {
+    for (const char* name : {"ball.raw", "Ball.RAW", "ball.raw.out", "bell.raw"}) {
+        write_file(scratch_ / name, "x");
+    }
+    fs::create_directory(scratch_ / "sprites");
+    write_file(scratch_ / "sprites" / "ship.raw", "x");
+    const PatternCase cases[] = {
+        {"*.raw", {"ball.raw", "bell.raw"}},
+        {"b?ll.raw", {"ball.raw", "bell.raw"}},
+        {"ball.raw", {"ball.raw"}},
+        {"Ball.RAW", {"Ball.RAW"}},
+        {"BALL.RAW", {}},
+        {"*", {".", "..", "Ball.RAW", "ball.raw", "ball.raw.out", "bell.raw", "sprites"}},
+        {"sprites/*.raw", {"ship.raw"}},
+        {"sprites\\*.raw", {"ship.raw"}},
+        {"sprites\\ship.raw", {"ship.raw"}},
+        {"./sprites/../sprites//s*", {"ship.raw"}},
+        {"sprites", {"sprites"}},
+        {"sprites/", {}},
+        {"sprites\\", {}},
+        {"", {}},
+        {"missing/*", {}},
+        {"missing.raw", {}},
+        {"*.none", {}},
+    };
+    for (const PatternCase& row : cases) {
+        std::vector<std::string> names;
+        for (const auto& [name, attributes] : all_matches(at(row.pattern))) names.push_back(name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, row.names) << row.pattern;
+    }
+    FoundEntry entry = {};
+    EXPECT_LT(posix_find_first("", &entry), 0);
+}
+
+TEST_F(PosixSearch, RelativePatternsAndTheRootDirectory) {
+    write_file(scratch_ / "ball.raw", "x");
+    const fs::path saved = fs::current_path();
+    fs::current_path(scratch_.path());
+    const Entries here = all_matches("*.raw");
+    const Entries single = all_matches("ball.raw");
+    fs::current_path(saved);
+    EXPECT_EQ(here, (Entries{{"ball.raw", 0}}));
+    EXPECT_EQ(single, (Entries{{"ball.raw", 0}}));
+
+    // A pattern directly below the root reads the root directory.
+    const std::string top = *std::next(scratch_.path().begin());  // e.g. "tmp"
+    std::string pattern = "/";
+    pattern += top;
+    pattern.back() = '?';
+    const Entries at_root = all_matches(pattern);
+    EXPECT_EQ(at_root.count(top), 1u) << top;
+}
+
+TEST_F(PosixSearch, EntriesComeInDirectoryOrder) {
+    for (char name = 'a'; name <= 't'; ++name) write_file(scratch_ / std::string{'f', name}, "x");
+    std::vector<std::string> listed;
+    DIR* directory = opendir(scratch_.path().c_str());
+    ASSERT_NE(directory, nullptr);
+    while (const dirent* found = readdir(directory)) {
+        if (wildcard_match("f*", found->d_name)) listed.push_back(found->d_name);
+    }
+    closedir(directory);
+
+    std::vector<std::string> searched;
+    FoundEntry entry = {};
+    const std::intptr_t search = posix_find_first(at("f*").c_str(), &entry);
+    ASSERT_GE(search, 0);
+    do searched.push_back(entry.name);
+    while (posix_find_next(search, &entry) == 0);
+    posix_find_close(search);
+    EXPECT_EQ(searched, listed);
+}
+
+TEST_F(PosixSearch, OpenSearchesAreIndependent) {
+    fs::create_directory(scratch_ / "a");
+    fs::create_directory(scratch_ / "b");
+    write_file(scratch_ / "a" / "one.raw", "x");
+    write_file(scratch_ / "b" / "two.raw", "x");
+    FoundEntry first = {}, second = {};
+    const std::intptr_t in_a = posix_find_first(at("a/*.raw").c_str(), &first);
+    const std::intptr_t in_b = posix_find_first(at("b/*.raw").c_str(), &second);
+    ASSERT_GE(in_a, 0);
+    ASSERT_GE(in_b, 0);
+    EXPECT_NE(in_a, in_b);
+    EXPECT_STREQ(first.name, "one.raw");
+    EXPECT_STREQ(second.name, "two.raw");
+    EXPECT_EQ(posix_find_close(in_a), 0);
+    EXPECT_NE(posix_find_next(in_a, &first), 0);  // closed
+    EXPECT_NE(posix_find_close(in_a), 0);
+    EXPECT_NE(posix_find_next(in_b, &second), 0);  // at its end, still open
+    EXPECT_EQ(posix_find_close(in_b), 0);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// Runs a program as a child process with its standard output and error sent
+// to files, for the tests of whole runs and of code that ends the process.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int exit_code = -1;     // -1 also when the child was killed or never started
+    bool timed_out = false;
+    std::string output;     // the bytes of standard output
+    std::string error;      // the bytes of standard error
+};
+
+// Runs `program` with `arguments` in `directory` (empty: the current one).
+// On Windows the words become one command line, quoted where they hold a
+// blank or a tab or are empty.
+ProcessResult run_program(const std::filesystem::path& program,
+                          const std::vector<std::string>& arguments,
+                          const std::filesystem::path& directory = {});
+
+// Windows only: runs `program` with exactly `command_line` as its raw line.
+ProcessResult run_raw_command_line(const std::filesystem::path& program,
+                                   const std::string& command_line,
+                                   const std::filesystem::path& directory = {});
+
+// The status a parent sees for a child that ended with exit(status):
+// all 32 bits on Windows, the low eight on POSIX.
+int reported_exit_status(int status);
+
+// Reads a whole file as bytes; empty if it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// Gives a file the hidden attribute; on POSIX its leading dot already hides it.
+void hide_file(const std::filesystem::path& path);
+
+// Every regular file below `folder`, by its path relative to it (with
+// forward slashes), with its bytes.
+std::map<std::string, std::string> files_below(const std::filesystem::path& folder);
+
+// A fresh, empty directory removed again at the end of the scope.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};

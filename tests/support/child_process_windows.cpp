@@ -1,0 +1,77 @@
+// Child processes on Windows: CreateProcessA with an exact command line and
+// standard handles on files, and a bounded wait.
+#include <windows.h>
+
+#include "runtime/posix_command_line.h"
+#include "support/child_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD ChildTimeLimitMs = 60000;
+
+HANDLE open_inheritable(const fs::path& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+ProcessResult run_raw_command_line(const fs::path& program, const std::string& command_line,
+                                   const fs::path& directory) {
+    ScratchDirectory capture;
+    ProcessResult result;
+    HANDLE in = open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE out = open_inheritable(capture / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE err = open_inheritable(capture / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::string line = command_line;  // CreateProcessA may write to it
+    const std::string application = program.string();
+    const std::string folder = directory.string();
+    const BOOL started =
+        CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (started) {
+        if (WaitForSingleObject(process.hProcess, ChildTimeLimitMs) != WAIT_OBJECT_0) {
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            result.timed_out = true;
+        } else {
+            DWORD code = 0;
+            GetExitCodeProcess(process.hProcess, &code);
+            result.exit_code = static_cast<int>(code);
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    result.output = read_file(capture / "stdout");
+    result.error = read_file(capture / "stderr");
+    return result;
+}
+
+ProcessResult run_program(const fs::path& program, const std::vector<std::string>& arguments,
+                          const fs::path& directory) {
+    const std::string name = program.filename().string();
+    std::vector<const char*> words{name.c_str()};
+    for (const std::string& word : arguments) words.push_back(word.c_str());
+    const std::string line = compose_command_line(static_cast<int>(words.size()), words.data());
+    return run_raw_command_line(program, line, directory);
+}
+
+int reported_exit_status(int status) { return status; }
+
+void hide_file(const fs::path& path) {
+    SetFileAttributesA(path.string().c_str(), GetFileAttributesA(path.string().c_str()) | FILE_ATTRIBUTE_HIDDEN);
+}
