@@ -43,7 +43,11 @@ std::FILE* recording_open_file(const char* name, const char* mode) {
     if (read_only_files && std::strcmp(mode, "rb") != 0) return nullptr;
     return real.open_file(name, mode);
 }
+std::FILE* open_file_refusing_read_write(const char* name, const char* mode) {
+    return std::strcmp(mode, "r+b") == 0 ? nullptr : real.open_file(name, mode);
+}
 int failing_seek(std::FILE*, long) { ++calls; return -1; }
+std::ptrdiff_t failing_read(void*, std::size_t, std::FILE*) { return -1; }
 std::size_t refused_write(const void*, std::size_t, std::FILE*) { return 0; }
 int failing_close_file(std::FILE* stream) { real.close_file(stream); return EOF; }
 int counted_close_file(std::FILE* stream) { ++calls; return real.close_file(stream); }
@@ -55,6 +59,11 @@ std::FILE* no_pipe(const char*) { return nullptr; }
 int counted_close_pipe(std::FILE* stream) { ++calls; return real.close_pipe(stream); }
 int failing_fake_close_pipe(std::FILE*) { ++calls; return -1; }
 int counted_register_exit_hook(void (*)()) { ++calls; return 0; }
+std::vector<std::size_t> buffer_sizes;
+int recording_set_buffer(std::FILE* stream, std::size_t size) {
+    buffer_sizes.push_back(size);
+    return real.set_buffer(stream, size);
+}
 
 // The name with every separator turned one way.
 std::string with_separator(const fs::path& path, char separator) {
@@ -81,6 +90,7 @@ protected:
         runtime_start();
         opened_names.clear();
         opened_modes.clear();
+        buffer_sizes.clear();
         read_only_files = false;
         calls = 0;
         fake_output = std::fopen(path("fake output").c_str(), "w+b");
@@ -107,8 +117,8 @@ TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
     };
     const Case cases[] = {
         {"writable", true, false, {"r+b"}, "A"},
-        {"missing", false, false, {"r+b", "w+b"}, "\0"s},
-        {"read-only", true, true, {"r+b", "w+b", "rb"}, "A"},
+        {"missing", false, false, {"r+b", "rb", "w+b"}, "\0"s},
+        {"read-only", true, true, {"r+b", "rb"}, "A"},
     };
     PlatformOverride open(&Platform::open_file, recording_open_file);
     for (const Case& c : cases) {
@@ -117,7 +127,7 @@ TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
         if (c.exists) write_file(name, "AB");
         if (c.read_only) fs::permissions(name, fs::perms::owner_read, fs::perm_options::replace);
         opened_modes.clear();
-        read_only_files = c.read_only;  // as refused to anyone but an administrator
+        read_only_files = c.read_only;  // writing refused as for an ordinary user, root too
         ASSERT_EQ(open_channel(1, name, Binary), NoError);
         EXPECT_EQ(last_error(), NoError);
         EXPECT_EQ(opened_modes, c.modes);
@@ -126,6 +136,25 @@ TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
         EXPECT_EQ(read_file(name), c.exists ? "AB" : "");
         EXPECT_TRUE(fs::exists(name));
     }
+}
+
+// "w+b" would empty it: an input that refused "r+b" is read, not lost.
+TEST_F(Channels, BinaryNeverEmptiesAFileThatRefusedReadingAndWriting) {
+    write_file(path("input"), "AB");
+    PlatformOverride open(&Platform::open_file, open_file_refusing_read_write);
+    ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+    EXPECT_EQ(read_bytes(1, 2), "B");
+    EXPECT_EQ(close_channel(1), NoError);
+    EXPECT_EQ(read_file(path("input")), "AB");
+}
+
+TEST_F(Channels, OnlyFileStreamsGetTheChannelBuffer) {
+    PlatformOverride buffer(&Platform::set_buffer, recording_set_buffer);
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    ASSERT_EQ(open_channel(1, path("file"), Binary), NoError);
+    ASSERT_EQ(open_channel(2, path("text"), Output), NoError);
+    ASSERT_EQ(open_channel(3, "CON:", Output), NoError);
+    EXPECT_EQ(buffer_sizes, (std::vector<std::size_t>{ChannelBufferSize, ChannelBufferSize}));
 }
 
 TEST_F(Channels, NameInAMissingDirectoryOpensNothing) {
@@ -137,7 +166,7 @@ TEST_F(Channels, NameInAMissingDirectoryOpensNothing) {
         Text buffer(" ");
         EXPECT_EQ(read_at(1, 1, buffer), IllegalFunctionCall);
     }
-    EXPECT_EQ(opened_modes, (std::vector<std::string>{"r+b", "w+b", "rb", "wt"}));
+    EXPECT_EQ(opened_modes, (std::vector<std::string>{"r+b", "rb", "w+b", "wt"}));
     EXPECT_FALSE(fs::exists(path("no such directory")));
 }
 
@@ -187,6 +216,15 @@ TEST_F(Channels, FailedSeekLeavesTheBufferAlone) {
     EXPECT_EQ(buffer.view(), "?");
     EXPECT_EQ(read_bytes(1, 0), "A");  // no position, no seek
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Channels, ReadErrorIsNoEndOfFile) {
+    write_file(path("abc"), "ABC");
+    ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
+    PlatformOverride read(&Platform::read, failing_read);
+    Text buffer("?");
+    EXPECT_EQ(read_at(1, 2, buffer), FileIoError);
+    EXPECT_EQ(last_error(), FileIoError);
 }
 
 TEST_F(Channels, OpeningAnOpenChannelKeepsItsFile) {

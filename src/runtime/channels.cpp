@@ -2,6 +2,7 @@
 // on standard output or standard error, or on a command's input pipe.
 #include "runtime/channels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/platform.h"
@@ -64,11 +65,13 @@ std::FILE* open_device(Device device, const char* name) {
     return nullptr;
 }
 
-// Binary wants reading and writing, creating the file when it is missing,
-// and settles for reading alone when the file allows nothing more.
+// Binary wants reading and writing, settles for reading alone when the file
+// allows nothing more, and creates the file when it is missing. Reading alone
+// is tried before creating: "w+b" empties a file that exists, and an input
+// that merely refused "r+b" must keep its bytes.
 std::FILE* open_file(const char* name, OpenMode mode) {
     if (mode == Output) return platform.open_file(name, "wt");
-    for (const char* attempt : {"r+b", "w+b", "rb"}) {
+    for (const char* attempt : {"r+b", "rb", "w+b"}) {
         if (std::FILE* stream = platform.open_file(name, attempt)) return stream;
     }
     return nullptr;
@@ -126,6 +129,7 @@ RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, Open
     if (name.empty() || !in_range(channel) || open_entry(channel) != nullptr) {
         return set_last_error(IllegalFunctionCall);
     }
+    // No other mode is in use; none is guessed at.
     if (mode != Binary && mode != Output) return set_last_error(IllegalFunctionCall);
     // No storage for the copy: nothing can be opened under the name.
     if (copy.empty()) return set_last_error(FileNotFound);
@@ -140,8 +144,11 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
     }
     const std::size_t length = buffer.size();
     if (length == 0) return set_last_error(IllegalFunctionCall);
-    std::size_t delivered = platform.read(buffer.data(), length, entry->stream);
-    if (delivered > length) delivered = length;
+    const std::ptrdiff_t read = platform.read(buffer.data(), length, entry->stream);
+    // A stream that fails to read is no end of the file: zeros would pass
+    // for the sprite's bytes.
+    if (read < 0) return set_last_error(FileIoError);
+    const std::size_t delivered = std::min(static_cast<std::size_t>(read), length);
     // The bytes not delivered read as 0, and so does the terminating byte.
     std::memset(buffer.data() + delivered, 0, length - delivered + 1);
     return set_last_error(NoError);

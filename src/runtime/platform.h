@@ -47,7 +47,7 @@ struct Platform {
     std::FILE* (*open_file)(const char* name, const char* mode);
     int (*set_buffer)(std::FILE* stream, std::size_t size);
     int (*seek)(std::FILE* stream, long offset);  // from the start of the file
-    std::size_t (*read)(void* bytes, std::size_t count, std::FILE* stream);
+    std::ptrdiff_t (*read)(void* bytes, std::size_t count, std::FILE* stream);  // -1: read error
     std::size_t (*write)(const void* bytes, std::size_t count, std::FILE* stream);  // items written: 1 or 0
     int (*close_file)(std::FILE* stream);
     std::FILE* (*open_pipe)(const char* command);  // the command's standard input

@@ -59,7 +59,11 @@ bool set_console_mode(ConsoleHandle handle, std::uint32_t mode) {
 FILE* open_file(const char* name, const char* mode) { return fopen(name, mode); }
 int set_buffer(FILE* stream, std::size_t size) { return setvbuf(stream, nullptr, _IOFBF, size); }
 int seek(FILE* stream, long offset) { return fseek(stream, offset, SEEK_SET); }
-std::size_t read(void* bytes, std::size_t count, FILE* stream) { return fread(bytes, 1, count, stream); }
+// The bytes delivered, or -1 when the stream failed rather than ended.
+std::ptrdiff_t read(void* bytes, std::size_t count, FILE* stream) {
+    const std::size_t delivered = fread(bytes, 1, count, stream);
+    return delivered < count && ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(delivered);
+}
 std::size_t write(const void* bytes, std::size_t count, FILE* stream) {
     return fwrite(bytes, count, 1, stream);
 }

@@ -1,0 +1,99 @@
+#include "support/fault_injection.h"
+
+#include <string_view>
+
+#include "runtime/platform.h"
+
+namespace {
+
+struct Plan {
+    Platform real{};  // the table as it was before the injector
+    int fail_at = 0;
+    FaultMode mode = FaultMode::Once;
+    std::string only;
+    int calls = 0;
+    std::vector<std::string> failed;
+};
+
+Plan plan;
+
+// Counts a call of `entry` and says whether it is to fail. Storage is
+// counted only when asked for by name: without it a run is no I/O run.
+bool fails(const char* entry) {
+    const bool counted = plan.only.empty() ? std::string_view(entry) != "allocate" : plan.only == entry;
+    if (!counted) return false;
+    ++plan.calls;
+    const bool fail = plan.fail_at > 0 &&
+                      (plan.mode == FaultMode::Once ? plan.calls == plan.fail_at : plan.calls >= plan.fail_at);
+    if (fail) plan.failed.emplace_back(entry);
+    return fail;
+}
+
+// Each stand-in fails the way its platform call does.
+void* allocate(std::size_t size) { return fails("allocate") ? nullptr : plan.real.allocate(size); }
+
+bool write_console(ConsoleHandle handle, const void* bytes, std::uint32_t count, std::uint32_t* written) {
+    if (fails("write_console")) {
+        *written = 0;
+        return false;
+    }
+    return plan.real.write_console(handle, bytes, count, written);
+}
+
+std::FILE* open_file(const char* name, const char* mode) {
+    return fails("open_file") ? nullptr : plan.real.open_file(name, mode);
+}
+int set_buffer(std::FILE* stream, std::size_t size) {
+    return fails("set_buffer") ? -1 : plan.real.set_buffer(stream, size);
+}
+int seek(std::FILE* stream, long offset) { return fails("seek") ? -1 : plan.real.seek(stream, offset); }
+std::ptrdiff_t read(void* bytes, std::size_t count, std::FILE* stream) {
+    return fails("read") ? -1 : plan.real.read(bytes, count, stream);
+}
+std::size_t write(const void* bytes, std::size_t count, std::FILE* stream) {
+    return fails("write") ? 0 : plan.real.write(bytes, count, stream);
+}
+// A stream is released even by a close that fails.
+int close_file(std::FILE* stream) {
+    const bool fail = fails("close_file");
+    const int result = plan.real.close_file(stream);
+    return fail ? -1 : result;
+}
+bool is_same_file(std::FILE* stream, const char* name) {
+    return fails("is_same_file") ? false : plan.real.is_same_file(stream, name);
+}
+
+std::intptr_t find_first(const char* pattern, FoundEntry* entry) {
+    return fails("find_first") ? -1 : plan.real.find_first(pattern, entry);
+}
+int find_next(std::intptr_t search, FoundEntry* entry) {
+    return fails("find_next") ? -1 : plan.real.find_next(search, entry);
+}
+int find_close(std::intptr_t search) {
+    const bool fail = fails("find_close");
+    const int result = plan.real.find_close(search);
+    return fail ? -1 : result;
+}
+
+}  // namespace
+
+FaultInjector::FaultInjector(int fail_at, FaultMode mode, std::string only) {
+    plan = Plan{platform, fail_at, mode, std::move(only), 0, {}};
+    platform.allocate = allocate;
+    platform.write_console = write_console;
+    platform.open_file = open_file;
+    platform.set_buffer = set_buffer;
+    platform.seek = seek;
+    platform.read = read;
+    platform.write = write;
+    platform.close_file = close_file;
+    platform.is_same_file = is_same_file;
+    platform.find_first = find_first;
+    platform.find_next = find_next;
+    platform.find_close = find_close;
+}
+
+FaultInjector::~FaultInjector() { platform = plan.real; }
+
+int FaultInjector::calls() { return plan.calls; }
+std::vector<std::string> FaultInjector::failed_calls() { return plan.failed; }

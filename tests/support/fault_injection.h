@@ -1,0 +1,22 @@
+// Counts the platform calls a piece of code makes and fails the N-th of them,
+// once or from then on, by swapping the entries of the platform table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class FaultMode { Once, FromThenOn };
+
+class FaultInjector {
+public:
+    // fail_at 0 only counts. `only` names one entry (such as "open_file") to
+    // count and fail alone; empty counts every I/O entry: the file search,
+    // opens, seeks, reads, writes, closes and console writes.
+    FaultInjector(int fail_at, FaultMode mode, std::string only = {});
+    ~FaultInjector();  // puts the whole table back
+    FaultInjector(const FaultInjector&) = delete;
+    FaultInjector& operator=(const FaultInjector&) = delete;
+
+    static int calls();                             // counted so far
+    static std::vector<std::string> failed_calls();  // entry names, in order
+};
