@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs the converter under valgrind's memcheck on a conversion that succeeds,
+# one that ends in the trap and one with no input: no memory error and no
+# leak may show. The program must be linked dynamically for valgrind to see
+# its allocations.
+# Usage: valgrind_runs.sh VALGRIND PROGRAM
+set -eu
+valgrind=$1
+program=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+head -c 100 /dev/urandom >ball.raw
+
+passed=0
+failed=0
+run() {
+    expected_status=$1
+    shift
+    status=0
+    "$valgrind" -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+        --errors-for-leak-kinds=definite,indirect,possible "$program" "$@" >console.txt 2>valgrind.txt || status=$?
+    if [ "$status" -eq "$expected_status" ] && [ ! -s valgrind.txt ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: glyphform $* (status $status, expected $expected_status)"
+        cat valgrind.txt
+    fi
+}
+run 0 ball.raw
+run 0 ball.raw -o out.asm
+run 1 ball.raw -o missing/out.asm
+run 1 nothing.raw
+run 0 -h
+echo "valgrind runs: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
