@@ -1,6 +1,7 @@
-// The platform table on POSIX: the C library's streams and pipes, write(2)
-// on descriptor 1 for the console, and a directory search of our own. There
-// are no console windows here, so the console queries always fail.
+// The platform table on POSIX: write(2) on descriptor 1 for the console,
+// pipes, names and a directory search of our own, and the C library wrappers
+// shared with Windows. There are no console windows here, so the console
+// queries always fail.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "runtime/platform.h"
+#include "runtime/platform_c_library.h"
 #include "runtime/posix_command_line.h"
 #include "runtime/posix_search.h"
 
@@ -21,11 +23,6 @@ std::string composed_command_line;
 bool have_command_line = false;
 
 const char* command_line() { return have_command_line ? composed_command_line.c_str() : nullptr; }
-void* allocate(std::size_t size) { return malloc(size); }
-void release(void* block) { free(block); }
-int register_exit_hook(void (*hook)()) { return atexit(hook); }
-void exit_process(int status) { exit(status); }
-void print_report(const char* text) { printf("%s", text); }
 
 ConsoleHandle standard_output() { return STDOUT_FILENO; }
 
@@ -57,24 +54,11 @@ FILE* open_file(const char* name, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    return fopen(name, mode);
+    return c_library::open_file(name, mode);
 }
 
-int set_buffer(FILE* stream, std::size_t size) { return setvbuf(stream, nullptr, _IOFBF, size); }
-int seek(FILE* stream, long offset) { return fseek(stream, offset, SEEK_SET); }
-// The bytes delivered, or -1 when the stream failed rather than ended.
-std::ptrdiff_t read(void* bytes, std::size_t count, FILE* stream) {
-    const std::size_t delivered = fread(bytes, 1, count, stream);
-    return delivered < count && ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(delivered);
-}
-std::size_t write(const void* bytes, std::size_t count, FILE* stream) {
-    return fwrite(bytes, count, 1, stream);
-}
-int close_file(FILE* stream) { return fclose(stream); }
 FILE* open_pipe(const char* command) { return popen(command, "w"); }
 int close_pipe(FILE* stream) { return pclose(stream); }
-FILE* standard_output_stream() { return stdout; }
-FILE* standard_error_stream() { return stderr; }
 
 int compare_ignoring_case(const char* a, const char* b) { return strcasecmp(a, b); }
 int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count) {
@@ -99,11 +83,11 @@ bool is_same_file(FILE* stream, const char* name) {
 
 Platform platform = {
     .command_line = command_line,
-    .allocate = allocate,
-    .release = release,
-    .register_exit_hook = register_exit_hook,
-    .exit_process = exit_process,
-    .print_report = print_report,
+    .allocate = c_library::allocate,
+    .release = c_library::release,
+    .register_exit_hook = c_library::register_exit_hook,
+    .exit_process = c_library::exit_process,
+    .print_report = c_library::print_report,
     .standard_output = standard_output,
     .write_console = write_console,
     .screen_buffer_info = screen_buffer_info,
@@ -111,15 +95,15 @@ Platform platform = {
     .get_console_mode = get_console_mode,
     .set_console_mode = set_console_mode,
     .open_file = open_file,
-    .set_buffer = set_buffer,
-    .seek = seek,
-    .read = read,
-    .write = write,
-    .close_file = close_file,
+    .set_buffer = c_library::set_buffer,
+    .seek = c_library::seek,
+    .read = c_library::read,
+    .write = c_library::write,
+    .close_file = c_library::close_file,
     .open_pipe = open_pipe,
     .close_pipe = close_pipe,
-    .standard_output_stream = standard_output_stream,
-    .standard_error_stream = standard_error_stream,
+    .standard_output_stream = c_library::standard_output_stream,
+    .standard_error_stream = c_library::standard_error_stream,
     .compare_ignoring_case = compare_ignoring_case,
     .compare_prefix_ignoring_case = compare_prefix_ignoring_case,
     .use_native_separators = use_native_separators,

@@ -1,5 +1,6 @@
-// The platform table on Windows: Win32 for the command line and the console,
-// msvcrt.dll for streams, pipes, the file search and the process exit.
+// The platform table on Windows: Win32 for the command line, the console and
+// file identity; msvcrt.dll for pipes, the file search and, through the C
+// library wrappers shared with POSIX, streams and the process exit.
 #include <windows.h>
 
 #include <io.h>
@@ -8,17 +9,13 @@
 #include <string.h>
 
 #include "runtime/platform.h"
+#include "runtime/platform_c_library.h"
 
 namespace {
 
 HANDLE as_handle(ConsoleHandle handle) { return reinterpret_cast<HANDLE>(handle); }
 
 const char* command_line() { return GetCommandLineA(); }
-void* allocate(std::size_t size) { return malloc(size); }
-void release(void* block) { free(block); }
-int register_exit_hook(void (*hook)()) { return atexit(hook); }
-void exit_process(int status) { exit(status); }
-void print_report(const char* text) { printf("%s", text); }
 
 ConsoleHandle standard_output() {
     return reinterpret_cast<ConsoleHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
@@ -56,22 +53,8 @@ bool set_console_mode(ConsoleHandle handle, std::uint32_t mode) {
     return SetConsoleMode(as_handle(handle), mode) != 0;
 }
 
-FILE* open_file(const char* name, const char* mode) { return fopen(name, mode); }
-int set_buffer(FILE* stream, std::size_t size) { return setvbuf(stream, nullptr, _IOFBF, size); }
-int seek(FILE* stream, long offset) { return fseek(stream, offset, SEEK_SET); }
-// The bytes delivered, or -1 when the stream failed rather than ended.
-std::ptrdiff_t read(void* bytes, std::size_t count, FILE* stream) {
-    const std::size_t delivered = fread(bytes, 1, count, stream);
-    return delivered < count && ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(delivered);
-}
-std::size_t write(const void* bytes, std::size_t count, FILE* stream) {
-    return fwrite(bytes, count, 1, stream);
-}
-int close_file(FILE* stream) { return fclose(stream); }
 FILE* open_pipe(const char* command) { return _popen(command, "w"); }
 int close_pipe(FILE* stream) { return _pclose(stream); }
-FILE* standard_output_stream() { return stdout; }
-FILE* standard_error_stream() { return stderr; }
 
 int compare_ignoring_case(const char* a, const char* b) { return _stricmp(a, b); }
 int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count) {
@@ -131,27 +114,27 @@ int find_close(std::intptr_t search) { return _findclose(search); }
 
 Platform platform = {
     .command_line = command_line,
-    .allocate = allocate,
-    .release = release,
-    .register_exit_hook = register_exit_hook,
-    .exit_process = exit_process,
-    .print_report = print_report,
+    .allocate = c_library::allocate,
+    .release = c_library::release,
+    .register_exit_hook = c_library::register_exit_hook,
+    .exit_process = c_library::exit_process,
+    .print_report = c_library::print_report,
     .standard_output = standard_output,
     .write_console = write_console,
     .screen_buffer_info = screen_buffer_info,
     .largest_window_rows = largest_window_rows,
     .get_console_mode = get_console_mode,
     .set_console_mode = set_console_mode,
-    .open_file = open_file,
-    .set_buffer = set_buffer,
-    .seek = seek,
-    .read = read,
-    .write = write,
-    .close_file = close_file,
+    .open_file = c_library::open_file,
+    .set_buffer = c_library::set_buffer,
+    .seek = c_library::seek,
+    .read = c_library::read,
+    .write = c_library::write,
+    .close_file = c_library::close_file,
     .open_pipe = open_pipe,
     .close_pipe = close_pipe,
-    .standard_output_stream = standard_output_stream,
-    .standard_error_stream = standard_error_stream,
+    .standard_output_stream = c_library::standard_output_stream,
+    .standard_error_stream = c_library::standard_error_stream,
     .compare_ignoring_case = compare_ignoring_case,
     .compare_prefix_ignoring_case = compare_prefix_ignoring_case,
     .use_native_separators = use_native_separators,

@@ -1,0 +1,36 @@
+// The platform calls that are plain C library on both systems (msvcrt.dll on
+// Windows, the C library on POSIX): storage, the process exit and its hooks,
+// the default report, and buffered streams. Each platform file puts them into
+// its table; only the platform files include this.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+namespace c_library {
+
+inline void* allocate(std::size_t size) { return std::malloc(size); }
+inline void release(void* block) { std::free(block); }
+inline int register_exit_hook(void (*hook)()) { return std::atexit(hook); }
+inline void exit_process(int status) { std::exit(status); }
+inline void print_report(const char* text) { std::printf("%s", text); }
+
+inline std::FILE* open_file(const char* name, const char* mode) { return std::fopen(name, mode); }
+inline int set_buffer(std::FILE* stream, std::size_t size) {
+    return std::setvbuf(stream, nullptr, _IOFBF, size);
+}
+inline int seek(std::FILE* stream, long offset) { return std::fseek(stream, offset, SEEK_SET); }
+// The bytes delivered, or -1 when the stream failed rather than ended.
+inline std::ptrdiff_t read(void* bytes, std::size_t count, std::FILE* stream) {
+    const std::size_t delivered = std::fread(bytes, 1, count, stream);
+    return delivered < count && std::ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(delivered);
+}
+inline std::size_t write(const void* bytes, std::size_t count, std::FILE* stream) {
+    return std::fwrite(bytes, count, 1, stream);
+}
+inline int close_file(std::FILE* stream) { return std::fclose(stream); }
+inline std::FILE* standard_output_stream() { return stdout; }
+inline std::FILE* standard_error_stream() { return stderr; }
+
+}  // namespace c_library
