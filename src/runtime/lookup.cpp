@@ -17,11 +17,11 @@ struct SearchState {
 
 SearchState search;
 
-// Only the low eight bits of a mask count, and every platform bit above them
-// is allowed. A mask that does not ask for directories takes archived files
+// Every platform bit from 0x100 up is allowed, so only the low eight bits of
+// a mask count. A mask that does not ask for directories takes archived files
 // as well, so that asking for files never depends on the archive bit.
 std::uint32_t effective_mask(std::int32_t attribute_mask) {
-    std::uint32_t allowed = 0xffffff00u | (static_cast<std::uint32_t>(attribute_mask) & 0xffu);
+    std::uint32_t allowed = 0xffffff00u | static_cast<std::uint32_t>(attribute_mask);
     if ((allowed & DirectoryAttribute) == 0) allowed |= ArchiveAttribute;
     return allowed;
 }

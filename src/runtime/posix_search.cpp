@@ -27,7 +27,8 @@ struct Search {
 };
 
 // Handles are indexes into this table. The lookup keeps at most one search
-// open, so a few slots are plenty.
+// open, so a few slots are plenty; with all of them taken a new search fails
+// as if nothing matched.
 constexpr int SearchSlots = 8;
 Search searches[SearchSlots];
 
@@ -67,7 +68,8 @@ bool describe(int directory_fd, const char* path, const char* name, FoundEntry* 
     return true;
 }
 
-// Reads on in the directory until an entry matches the name pattern.
+// Reads on in the directory, in the order it lists its entries, until one
+// matches the name pattern.
 bool next_match(Search& search, FoundEntry* entry) {
     while (const dirent* found = readdir(search.directory)) {
         if (wildcard_match(search.name_pattern, found->d_name) &&
@@ -139,6 +141,7 @@ int posix_find_close(std::intptr_t handle) {
     return 0;
 }
 
+// Bytes compare exactly, so case counts and "*.*" wants a dot in the name.
 // Greedy matching that backs up only to the last star: a later star makes
 // every earlier choice final, so the work stays proportional to the product
 // of the two lengths whatever the pattern.
