@@ -29,6 +29,8 @@ struct FakeConsole {
     int largest_rows = 50;
     std::uint32_t accept_at_most = 0xffffffff;  // bytes one write takes
     int fail_from_write = -1;                  // index of the first failing write
+    bool get_mode_fails = false;
+    bool set_mode_fails = false;
 };
 
 FakeConsole fake;
@@ -61,12 +63,14 @@ int fake_largest_rows(ConsoleHandle) {
 
 bool fake_get_mode(ConsoleHandle, std::uint32_t* mode) {
     ++fake.mode_reads;
+    if (fake.get_mode_fails) return false;
     *mode = fake.mode;
     return true;
 }
 
 bool fake_set_mode(ConsoleHandle, std::uint32_t mode) {
     fake.modes_set.push_back(mode);
+    if (fake.set_mode_fails) return false;
     fake.mode = mode;
     return true;
 }
@@ -129,6 +133,14 @@ TEST_F(Console, AFailedWriteDropsTheRestAndLeavesLastErrorAlone) {
     set_last_error(NoError);
 }
 
+TEST_F(Console, AWriteThatTakesNothingDropsTheRest) {
+    fake.accept_at_most = 0;
+    fake.fail_from_write = 3;  // stops a loop that would retry for ever
+    print_text(0, "abc", false);
+    EXPECT_EQ(fake.writes.size(), 1u);
+    EXPECT_EQ(fake.bytes, "");
+}
+
 TEST_F(Console, RedirectedOutputTouchesNoConsoleMode) {
     print_text(0, std::string(80, 'x'), true);
     EXPECT_EQ(fake.mode_reads, 0);
@@ -181,11 +193,47 @@ TEST_F(Console, WrapGuardRestoresTheModeAfterAFailedWrite) {
     EXPECT_EQ(fake.mode, InitialMode);
 }
 
+TEST_F(Console, WrapGuardStandsAsideWhenTheModeCannotBeReadOrSet) {
+    for (bool get_fails : {true, false}) {
+        SCOPED_TRACE(get_fails ? "mode not read" : "mode not set");
+        fake = FakeConsole{};
+        fake.is_console = true;
+        fake.screen = {80, 0, 50};
+        fake.get_mode_fails = get_fails;
+        fake.set_mode_fails = !get_fails;
+        print_text(0, std::string(80, 'x'), true);
+        EXPECT_EQ(fake.bytes, std::string(80, 'x') + "\n");
+        // Nothing was changed, so nothing is restored.
+        EXPECT_EQ(fake.modes_set.size(), get_fails ? 0u : 1u);
+        EXPECT_EQ(fake.mode, InitialMode);
+    }
+}
+
 TEST_F(Console, AsksForTheLargestWindowOncePerRun) {
     fake.is_console = true;
     print_text(0, "one", true);
     print_text(0, "two", true);
     EXPECT_EQ(fake.largest_size_reads, 1);
 }
+
+#ifndef _WIN32
+// The real table: with no console window on POSIX every query fails, and the
+// console is written as a plain descriptor.
+TEST(PosixConsole, EveryWindowQueryFails) {
+    const ConsoleHandle handle = platform.standard_output();
+    ScreenBufferInfo screen{};
+    std::uint32_t mode = 0;
+    EXPECT_FALSE(platform.screen_buffer_info(handle, &screen));
+    EXPECT_EQ(platform.largest_window_rows(handle), 0);
+    EXPECT_FALSE(platform.get_console_mode(handle, &mode));
+    EXPECT_FALSE(platform.set_console_mode(handle, mode));
+}
+
+TEST(PosixConsole, WriteToAClosedDescriptorFailsAndTakesNothing) {
+    std::uint32_t written = 99;
+    EXPECT_FALSE(platform.write_console(-1, "x", 1, &written));
+    EXPECT_EQ(written, 0u);
+}
+#endif
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "runtime/errors.h"
 #include "support/child_process.h"
+#include "support/platform_override.h"
 
 namespace {
 
@@ -67,6 +68,20 @@ TEST(EndRun, RunsTheExitHooksThatCloseOpenChannels) {
     const ProcessResult child = run_program(RUNTIME_PROBE, {"exit-open", (scratch / "out.txt").string(), "kept"});
     EXPECT_EQ(child.exit_code, 0);
     EXPECT_EQ(read_file(scratch / "out.txt"), "kept" + std::string(LineEnd));
+}
+
+void returning_trap() {}
+void returning_exit(int) {}
+
+TEST(RaiseErrorDeathTest, ATrapThatComesBackAbortsTheProcess) {
+    set_error_trap(returning_trap);
+    EXPECT_DEATH(raise_error(FileIoError), "");
+    set_error_trap(nullptr);
+}
+
+TEST(EndRunDeathTest, AnExitThatComesBackAbortsTheProcess) {
+    PlatformOverride stand_in(&Platform::exit_process, returning_exit);
+    EXPECT_DEATH(end_run(0), "");
 }
 
 }  // namespace

@@ -108,6 +108,15 @@ TEST_F(PosixSearch, UnwritableFileIsReadOnly) {
     EXPECT_EQ(all_matches(at("locked.raw")), (Entries{{"locked.raw", 0x01}}));
 }
 
+TEST_F(PosixSearch, NamedEntryNeedsNoListing) {
+    if (geteuid() == 0) GTEST_SKIP() << "root can list every directory";
+    fs::create_directory(scratch_ / "closed");
+    write_file(scratch_ / "closed" / "ball.raw", "x");
+    fs::permissions(scratch_ / "closed", fs::perms::owner_exec);
+    EXPECT_EQ(all_matches(at("closed/ball.raw")), (Entries{{"ball.raw", 0}}));
+    EXPECT_EQ(all_matches(at("closed/ball.ra?")), Entries{});
+}
+
 struct PatternCase {
     const char* pattern;  // relative to the scratch directory
     std::vector<std::string> names;
@@ -205,6 +214,47 @@ TEST_F(PosixSearch, OpenSearchesAreIndependent) {
     EXPECT_NE(posix_find_close(in_a), 0);
     EXPECT_NE(posix_find_next(in_b, &second), 0);  // at its end, still open
     EXPECT_EQ(posix_find_close(in_b), 0);
+}
+
+TEST_F(PosixSearch, EntriesRemovedDuringTheSearchAreSkipped) {
+    for (char name = 'a'; name <= 'h'; ++name) write_file(scratch_ / std::string{'f', name}, "x");
+    FoundEntry entry = {};
+    const std::intptr_t search = posix_find_first(at("f*").c_str(), &entry);
+    ASSERT_GE(search, 0);
+    // The directory stream has most likely read every name already.
+    for (char name = 'a'; name <= 'h'; ++name) fs::remove(scratch_ / std::string{'f', name});
+    std::vector<std::string> reported;
+    while (posix_find_next(search, &entry) == 0) reported.push_back(entry.name);
+    EXPECT_EQ(posix_find_close(search), 0);
+    EXPECT_EQ(reported, std::vector<std::string>{});
+}
+
+TEST_F(PosixSearch, NameLongerThanTheRecordFindsNothing) {
+    FoundEntry entry = {};
+    EXPECT_LT(posix_find_first(at(std::string(sizeof entry.name, 'n')).c_str(), &entry), 0);
+}
+
+TEST_F(PosixSearch, OpenSearchesAreLimitedAndClosingOneFreesItsPlace) {
+    write_file(scratch_ / "ball.raw", "x");
+    std::vector<std::intptr_t> open;
+    FoundEntry entry = {};
+    for (std::intptr_t search; (search = posix_find_first(at("*").c_str(), &entry)) >= 0;) {
+        open.push_back(search);
+        ASSERT_LT(open.size(), 1000u) << "no limit";
+    }
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(posix_find_close(open.back()), 0);
+    open.back() = posix_find_first(at("ball.raw").c_str(), &entry);
+    EXPECT_GE(open.back(), 0);
+    for (std::intptr_t search : open) EXPECT_EQ(posix_find_close(search), 0);
+}
+
+TEST(PosixSearchHandles, UnknownHandlesAreRefused) {
+    FoundEntry entry = {};
+    for (std::intptr_t handle : {std::intptr_t{-1}, std::intptr_t{1} << 20, INTPTR_MAX}) {
+        EXPECT_NE(posix_find_next(handle, &entry), 0) << handle;
+        EXPECT_NE(posix_find_close(handle), 0) << handle;
+    }
 }
 
 }  // namespace
