@@ -4,7 +4,9 @@
 // "Done!" over exactly the right output, or the trap or "Bad filename!" with
 // status 1; never a crash, a hang, a changed input or a wrong output.
 //
-// Each run is a child process: this program started again with --child.
+// Each run is a child process: this program started again with --child. A
+// second sweep fails the allocations, one by one, of a run whose output names
+// its input.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,7 +31,14 @@ const std::string Sprite = [] {
     return bytes;
 }();
 
-const char* sweep_command_line() { return "glyphform ball.raw"; }
+// What the child runs: the command line and which calls it counts.
+struct Sweep {
+    std::string command_line;
+    std::string only;  // one platform entry, or empty for every I/O call
+};
+
+std::string child_command_line;
+const char* sweep_command_line() { return child_command_line.c_str(); }
 
 FaultInjector* injector = nullptr;  // lives until the process ends
 
@@ -39,10 +48,11 @@ void report_calls() {
     for (const std::string& entry : FaultInjector::failed_calls()) std::fprintf(stderr, "failed %s\n", entry.c_str());
 }
 
-[[noreturn]] void child_main(int fail_at, FaultMode mode) {
+[[noreturn]] void child_main(int fail_at, FaultMode mode, const Sweep& sweep) {
+    child_command_line = sweep.command_line;
     platform.command_line = sweep_command_line;
     std::atexit(report_calls);
-    injector = new FaultInjector(fail_at, mode);
+    injector = new FaultInjector(fail_at, mode, sweep.only);
     runtime_start();
     converter_main();
 }
@@ -55,12 +65,13 @@ struct SweepRun {
     int calls;
 };
 
-SweepRun run_with_fault(int fail_at, FaultMode mode) {
+SweepRun run_with_fault(const Sweep& sweep, int fail_at, FaultMode mode) {
     ScratchDirectory folder;
     write_file(folder / "ball.raw", Sprite);
     SweepRun run;
     run.process = run_program(this_program,
-                              {"--child", std::to_string(fail_at), mode == FaultMode::Once ? "once" : "on"},
+                              {"--child", std::to_string(fail_at), mode == FaultMode::Once ? "once" : "on",
+                               sweep.only, sweep.command_line},
                               folder.path());
     run.input_after = read_file(folder / "ball.raw");
     run.output_exists = std::filesystem::exists(folder / "ball.raw.out");
@@ -70,13 +81,19 @@ SweepRun run_with_fault(int fail_at, FaultMode mode) {
     return run;
 }
 
+std::string describe(int n, FaultMode mode, const ProcessResult& process) {
+    return "call " + std::to_string(n) + (mode == FaultMode::Once ? " fails once" : " fails from then on") + "\n" +
+           process.error;
+}
+
 bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {
     const std::string done_console = Banner + converting_line("ball.raw") + "Done!\n";
-    const SweepRun clean = run_with_fault(0, FaultMode::Once);
+    const Sweep sweep{"glyphform ball.raw", ""};
+    const SweepRun clean = run_with_fault(sweep, 0, FaultMode::Once);
     ASSERT_EQ(clean.process.exit_code, 0) << clean.process.output << clean.process.error;
     ASSERT_EQ(clean.process.output, done_console);
     ASSERT_EQ(clean.output, sprite_source(Sprite));
@@ -85,11 +102,10 @@ TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {
     int done_runs = 0, failed_runs = 0;
     for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
         for (int n = 1; n <= clean.calls; ++n) {
-            const SweepRun run = run_with_fault(n, mode);
+            const SweepRun run = run_with_fault(sweep, n, mode);
             const ProcessResult& process = run.process;
             const bool console_failed = process.error.find("failed write_console") != std::string::npos;
-            SCOPED_TRACE("call " + std::to_string(n) + (mode == FaultMode::Once ? " fails once" : " fails from then on") +
-                         "\n" + process.error);
+            SCOPED_TRACE(describe(n, mode, process));
             ASSERT_FALSE(process.timed_out);
             EXPECT_EQ(run.input_after, Sprite);
             if (process.exit_code == 0) {
@@ -115,11 +131,31 @@ TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {
     EXPECT_GT(failed_runs, 0);
 }
 
+// An output that names the input is refused; no lack of storage may get it
+// past that check and empty the input.
+TEST(FaultSweep, NoFailedAllocationEmptiesTheInput) {
+    const Sweep sweep{"glyphform ball.raw -o ball.raw", "allocate"};
+    const SweepRun clean = run_with_fault(sweep, 0, FaultMode::Once);
+    ASSERT_EQ(clean.process.output, Banner + converting_line("ball.raw") + TrapLines);
+    ASSERT_GT(clean.calls, 3) << "the arguments, the search pattern and the names at the least";
+
+    for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
+        for (int n = 1; n <= clean.calls; ++n) {
+            const SweepRun run = run_with_fault(sweep, n, mode);
+            SCOPED_TRACE(describe(n, mode, run.process));
+            ASSERT_FALSE(run.process.timed_out);
+            EXPECT_EQ(run.input_after, Sprite);
+            EXPECT_TRUE(run.process.exit_code == 0 || run.process.exit_code == 1) << run.process.exit_code;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
-        child_main(std::atoi(argv[2]), std::strcmp(argv[3], "once") == 0 ? FaultMode::Once : FaultMode::FromThenOn);
+    if (argc == 6 && std::strcmp(argv[1], "--child") == 0) {
+        child_main(std::atoi(argv[2]), std::strcmp(argv[3], "once") == 0 ? FaultMode::Once : FaultMode::FromThenOn,
+                   Sweep{argv[5], argv[4]});
     }
     this_program = std::filesystem::absolute(argv[0]).string();
     ::testing::InitGoogleTest(&argc, argv);

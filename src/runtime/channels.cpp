@@ -185,7 +185,9 @@ bool channel_holds_file(ChannelNumber channel, std::string_view name) {
     const ChannelEntry* entry = open_entry(channel);
     if (entry == nullptr || entry->device != FileDevice || name.empty()) return false;
     Text copy(name);
-    if (copy.empty() || device_of(copy.c_str()) != FileDevice) return false;
+    // Without a copy to look at, the name cannot be ruled out.
+    if (copy.empty()) return true;
+    if (device_of(copy.c_str()) != FileDevice) return false;
     platform.use_native_separators(copy.data());
     return platform.is_same_file(entry->stream, copy.c_str());
 }

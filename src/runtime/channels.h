@@ -34,7 +34,8 @@ RuntimeErrorCode close_channel(ChannelNumber channel);
 void close_all_channels();
 
 // True when `channel` is an open file channel on the very file that `name`
-// designates, whatever the spelling of the name.
+// designates, whatever the spelling of the name, or when that cannot be
+// ruled out: the caller is about to empty the file that name designates.
 bool channel_holds_file(ChannelNumber channel, std::string_view name);
 
 // The channel branch of print_text.

@@ -59,6 +59,9 @@ struct Platform {
     int (*compare_ignoring_case)(const char* a, const char* b);
     int (*compare_prefix_ignoring_case)(const char* a, const char* b, std::size_t count);
     void (*use_native_separators)(char* name);     // in place, up to the zero byte
+    // False only when `name` is known to be some other file than the one
+    // `stream` reads, or no file at all; a file that cannot be identified
+    // may be that one.
     bool (*is_same_file)(std::FILE* stream, const char* name);
 
     // File search

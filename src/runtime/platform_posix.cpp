@@ -74,8 +74,8 @@ void use_native_separators(char* name) {
 
 bool is_same_file(FILE* stream, const char* name) {
     struct stat open_file_status, named_status;
-    return fstat(fileno(stream), &open_file_status) == 0 && stat(name, &named_status) == 0 &&
-           open_file_status.st_dev == named_status.st_dev &&
+    if (fstat(fileno(stream), &open_file_status) != 0) return true;
+    return stat(name, &named_status) == 0 && open_file_status.st_dev == named_status.st_dev &&
            open_file_status.st_ino == named_status.st_ino;
 }
 

@@ -75,7 +75,7 @@ bool identify(HANDLE file, BY_HANDLE_FILE_INFORMATION* identity) {
 bool is_same_file(FILE* stream, const char* name) {
     BY_HANDLE_FILE_INFORMATION open_identity;
     if (!identify(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &open_identity)) {
-        return false;
+        return true;
     }
     HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -60,7 +60,7 @@ int close_file(std::FILE* stream) {
     return fail ? -1 : result;
 }
 bool is_same_file(std::FILE* stream, const char* name) {
-    return fails("is_same_file") ? false : plan.real.is_same_file(stream, name);
+    return fails("is_same_file") ? true : plan.real.is_same_file(stream, name);
 }
 
 std::intptr_t find_first(const char* pattern, FoundEntry* entry) {
