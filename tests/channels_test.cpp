@@ -43,10 +43,19 @@ std::FILE* recording_open_file(const char* name, const char* mode) {
     if (read_only_files && std::strcmp(mode, "rb") != 0) return nullptr;
     return real.open_file(name, mode);
 }
+std::FILE* recording_open_output(const char* name) {
+    opened_names.push_back(name);
+    opened_modes.push_back("output");
+    return real.open_output(name);
+}
 std::FILE* open_file_refusing_read_write(const char* name, const char* mode) {
     return std::strcmp(mode, "r+b") == 0 ? nullptr : real.open_file(name, mode);
 }
 int failing_seek(std::FILE*, long) { ++calls; return -1; }
+int counted_seek(std::FILE* stream, long offset) {
+    ++calls;
+    return real.seek(stream, offset);
+}
 std::ptrdiff_t failing_read(void*, std::size_t, std::FILE*) { return -1; }
 std::size_t refused_write(const void*, std::size_t, std::FILE*) { return 0; }
 int failing_close_file(std::FILE* stream) { real.close_file(stream); return EOF; }
@@ -117,7 +126,7 @@ TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
     };
     const Case cases[] = {
         {"writable", true, false, {"r+b"}, "A"},
-        {"missing", false, false, {"r+b", "rb", "w+b"}, "\0"s},
+        {"missing", false, false, {"r+b", "rb", "w+bx"}, "\0"s},
         {"read-only", true, true, {"r+b", "rb"}, "A"},
     };
     PlatformOverride open(&Platform::open_file, recording_open_file);
@@ -138,7 +147,8 @@ TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
     }
 }
 
-// "w+b" would empty it: an input that refused "r+b" is read, not lost.
+// Creating is no fallback for a file that exists: an input that refused
+// "r+b" is read, not lost.
 TEST_F(Channels, BinaryNeverEmptiesAFileThatRefusedReadingAndWriting) {
     write_file(path("input"), "AB");
     PlatformOverride open(&Platform::open_file, open_file_refusing_read_write);
@@ -159,6 +169,7 @@ TEST_F(Channels, OnlyFileStreamsGetTheChannelBuffer) {
 
 TEST_F(Channels, NameInAMissingDirectoryOpensNothing) {
     PlatformOverride open(&Platform::open_file, recording_open_file);
+    PlatformOverride output(&Platform::open_output, recording_open_output);
     for (OpenMode mode : {Binary, Output}) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(open_channel(1, path("no such directory/file"), mode), FileNotFound);
@@ -166,7 +177,9 @@ TEST_F(Channels, NameInAMissingDirectoryOpensNothing) {
         Text buffer(" ");
         EXPECT_EQ(read_at(1, 1, buffer), IllegalFunctionCall);
     }
-    EXPECT_EQ(opened_modes, (std::vector<std::string>{"r+b", "rb", "w+b", "wt"}));
+    // Each failed creation may mean the file has just appeared: read again.
+    EXPECT_EQ(opened_modes,
+              (std::vector<std::string>{"r+b", "rb", "w+bx", "r+b", "rb", "w+bx", "r+b", "rb", "output"}));
     EXPECT_FALSE(fs::exists(path("no such directory")));
 }
 
@@ -195,6 +208,31 @@ TEST_F(Channels, ReadAtZeroOrBelowGoesOnWhereTheStreamStands) {
     EXPECT_EQ(read_bytes(1, 2), "B");
     EXPECT_EQ(read_bytes(1, 0), "C");
     EXPECT_EQ(read_bytes(1, -7), "\0"s);
+}
+
+// A read where the stream already stands makes no seek. A short read leaves
+// an end of file behind that only a seek clears, so the next read seeks and
+// sees the bytes that have arrived since.
+TEST_F(Channels, ReadSeeksOnlyWhereTheStreamDoesNotStand) {
+    write_file(path("growing"), "AB");
+    ASSERT_EQ(open_channel(1, path("growing"), Binary), NoError);
+    PlatformOverride seek(&Platform::seek, counted_seek);
+    struct Step {
+        std::int32_t position;
+        std::string byte;
+        int seeks;  // so far
+    };
+    const Step before_growing[] = {{1, "A", 0}, {2, "B", 0}, {3, "\0"s, 0}};
+    const Step after_growing[] = {{3, "C", 1}, {1, "A", 2}, {0, "B", 2}, {3, "C", 2}, {5, "\0"s, 3}, {5, "\0"s, 4}};
+    for (const Step& step : before_growing) {
+        EXPECT_EQ(read_bytes(1, step.position), step.byte) << step.position;
+        EXPECT_EQ(calls, step.seeks) << step.position;
+    }
+    write_file(path("growing"), "ABC");
+    for (const Step& step : after_growing) {
+        EXPECT_EQ(read_bytes(1, step.position), step.byte) << step.position;
+        EXPECT_EQ(calls, step.seeks) << step.position;
+    }
 }
 
 TEST_F(Channels, ReadIntoAnEmptyBufferFailsAfterTheSeek) {
@@ -285,7 +323,7 @@ TEST_F(Channels, EmptyNameIsRefused) {
 }
 
 TEST_F(Channels, NameOfAnyLengthReachesThePlatformWhole) {
-    PlatformOverride open(&Platform::open_file, recording_open_file);
+    PlatformOverride open(&Platform::open_output, recording_open_output);
     const std::string name = path(std::string(600, 'n'));
     EXPECT_EQ(open_channel(1, name, Output), FileNotFound);
     ASSERT_EQ(opened_names.size(), 1u);
@@ -311,30 +349,44 @@ TEST_F(Channels, SlashesAndBackslashesNameTheSameFile) {
     fs::create_directories(scratch / "sprites" / "set");
     const fs::path file = scratch / "sprites" / "set" / "ball.raw";
     write_file(file, "XY");
-    const std::string slashes = with_separator(file, '/');
-    const std::string backslashes = with_separator(file, '\\');
-    ASSERT_EQ(open_channel(1, slashes, Binary), NoError);
-    ASSERT_EQ(open_channel(2, backslashes, Binary), NoError);
-    for (ChannelNumber channel : {1, 2}) {
-        SCOPED_TRACE(channel);
-        EXPECT_EQ(read_bytes(channel, 2), "Y");
-        EXPECT_TRUE(channel_holds_file(channel, slashes));
-        EXPECT_TRUE(channel_holds_file(channel, backslashes));
-    }
+    ASSERT_EQ(open_channel(1, with_separator(file, '/'), Binary), NoError);
+    ASSERT_EQ(open_channel(2, with_separator(file, '\\'), Binary), NoError);
+    for (ChannelNumber channel : {1, 2}) EXPECT_EQ(read_bytes(channel, 2), "Y") << channel;
 }
 
-TEST_F(Channels, HoldsFileOnlyForAnOpenFileChannelOnThatFile) {
-    write_file(path("input"), "I");
-    write_file(path("other"), "O");
+// Output empties its file; the file an open channel holds is refused under
+// every name it has, and keeps its bytes.
+TEST_F(Channels, OutputRefusesTheFileAnOpenChannelHolds) {
+    fs::create_directory(scratch / "sprites");
+    write_file(scratch / "sprites" / "input", "INPUT");
+    write_file(path("other"), "OTHER");
+    fs::create_hard_link(scratch / "sprites" / "input", scratch / "linked");
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
-    ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+    ASSERT_EQ(open_channel(1, path("sprites/input"), Binary), NoError);
     ASSERT_EQ(open_channel(2, "CON:", Output), NoError);
-    EXPECT_TRUE(channel_holds_file(1, path("input")));
-    for (const std::string& name : {path("other"), path("missing"), ""s, "con:"s}) {
-        EXPECT_FALSE(channel_holds_file(1, name)) << name;
+    for (const fs::path& name : {scratch / "sprites" / "input", scratch / "sprites" / ".." / "sprites" / "input",
+                                 scratch / "linked"}) {
+        for (char separator : {'/', '\\'}) {
+            SCOPED_TRACE(with_separator(name, separator));
+            set_last_error(NoError);
+            EXPECT_EQ(open_channel(3, with_separator(name, separator), Output), FileIoError);
+            EXPECT_EQ(last_error(), FileIoError);
+            EXPECT_EQ(write_channel(3, "x"), IllegalFunctionCall);  // stays closed
+        }
     }
-    EXPECT_FALSE(channel_holds_file(2, "CON:"));
-    for (ChannelNumber channel : {3, 0, 256}) EXPECT_FALSE(channel_holds_file(channel, path("input")));
+    EXPECT_EQ(read_file(scratch / "sprites" / "input"), "INPUT");
+    EXPECT_EQ(read_bytes(1, 1), "I");
+
+    for (const std::string& name : {path("other"), path("missing")}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(open_channel(3, name, Output), NoError);
+        EXPECT_EQ(close_channel(3), NoError);
+        EXPECT_EQ(read_file(name), "");
+    }
+    ASSERT_EQ(close_channel(1), NoError);  // once no channel holds it, it may be emptied
+    ASSERT_EQ(open_channel(3, path("sprites/input"), Output), NoError);
+    EXPECT_EQ(close_channel(3), NoError);
+    EXPECT_EQ(read_file(scratch / "sprites" / "input"), "");
 }
 
 TEST_F(Channels, DeviceNamesInAnyLetterCaseUseTheStandardStreams) {
@@ -403,8 +455,29 @@ TEST_F(Channels, ClosingEveryChannelOnlyForgetsAPipe) {
     EXPECT_EQ(read_file(path("fake output")), "");
 
     ASSERT_EQ(open_channel(2, "PIPE:anything", Output), NoError);
-    EXPECT_EQ(close_channel(2), NoError);  // what the pipe's close says is not examined
+    EXPECT_EQ(close_channel(2), FileIoError);  // but its own close waits and looks
     EXPECT_EQ(calls, 1);
+}
+
+// The command's end is part of the pipe's close: a command that fails, or
+// that is not there, lost the lines.
+TEST_F(Channels, PipeCloseReportsACommandThatFailed) {
+    struct Case {
+        const char* command;
+        RuntimeErrorCode closed;
+    };
+    const Case cases[] = {
+        {"exit 0", NoError},
+        {"exit 3", FileIoError},
+        {"no-such-command-anywhere", FileIoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(open_channel(3, "PIPE:"s + c.command, Output), NoError);
+        EXPECT_EQ(close_channel(3), c.closed);
+        EXPECT_EQ(last_error(), c.closed);
+        EXPECT_EQ(write_channel(3, "x"), IllegalFunctionCall);  // closed all the same
+    }
 }
 
 TEST_F(Channels, PipeWithoutAStreamIsNotFound) {

@@ -97,7 +97,7 @@ TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {
     ASSERT_EQ(clean.process.exit_code, 0) << clean.process.output << clean.process.error;
     ASSERT_EQ(clean.process.output, done_console);
     ASSERT_EQ(clean.output, sprite_source(Sprite));
-    ASSERT_GT(clean.calls, 63 * 2) << "a seek and a read for each byte at the least";
+    ASSERT_GT(clean.calls, 63) << "a read for each byte at the least";
 
     int done_runs = 0, failed_runs = 0;
     for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {

@@ -81,15 +81,57 @@ TEST_F(ChannelGaps, WritingNoBytesSucceedsWithoutAPlatformCall) {
     EXPECT_EQ(read_file(scratch / "out.txt"), "");
 }
 
-// The caller would empty the named file: a name it cannot look at must not
-// pass for some other file.
-TEST_F(ChannelGaps, NoStorageForTheNameCannotRuleTheFileOut) {
-    write_file(scratch / "ball.raw", "x");
+// The races between a name's check and its use, made deterministic: the
+// name changes just before the call that meets it.
+std::string appearing_bytes;  // a file of the name appears before its creation
+std::FILE* open_file_as_the_name_appears(const char* name, const char* mode) {
+    if (std::strcmp(mode, "w+bx") == 0 && !appearing_bytes.empty()) {
+        write_file(name, appearing_bytes);
+        appearing_bytes.clear();
+    }
+    return real.open_file(name, mode);
+}
+std::string designated_name;  // what an output's name has turned into
+std::FILE* open_output_of_the_designated_name(const char*) { return real.open_output(designated_name.c_str()); }
+int emptied = 0;
+bool counted_empty_file(std::FILE* stream) {
+    ++emptied;
+    return real.empty_file(stream);
+}
+bool unidentifiable(std::FILE*, std::FILE*) { return true; }
+
+TEST_F(ChannelGaps, BinaryReadsAFileThatAppearsBeforeItsCreation) {
+    PlatformOverride open(&Platform::open_file, open_file_as_the_name_appears);
+    appearing_bytes = "SAVED";
     ASSERT_EQ(open_channel(1, path("ball.raw"), Binary), NoError);
-    EXPECT_FALSE(channel_holds_file(1, path("other.raw")));
-    PlatformOverride storage(&Platform::allocate, no_storage);
-    EXPECT_TRUE(channel_holds_file(1, path("ball.raw")));
-    EXPECT_TRUE(channel_holds_file(1, path("other.raw")));
+    Text buffer(" ");
+    ASSERT_EQ(read_at(1, 2, buffer), NoError);
+    EXPECT_EQ(buffer.view(), "A");
+    EXPECT_EQ(close_channel(1), NoError);
+    EXPECT_EQ(read_file(scratch / "ball.raw"), "SAVED");
+}
+
+// The check is made on the file the open found, whatever the name meant a
+// moment before; a file that cannot be identified may be the input.
+TEST_F(ChannelGaps, OutputEmptiesNothingThatMayBeTheInput) {
+    write_file(scratch / "ball.raw", "INPUT");
+    write_file(scratch / "out.asm", "OLD");
+    ASSERT_EQ(open_channel(1, path("ball.raw"), Binary), NoError);
+    PlatformOverride empty(&Platform::empty_file, counted_empty_file);
+    emptied = 0;
+    {
+        designated_name = path("ball.raw");
+        PlatformOverride output(&Platform::open_output, open_output_of_the_designated_name);
+        EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileIoError);
+    }
+    {
+        PlatformOverride identity(&Platform::is_same_file, unidentifiable);
+        EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileIoError);
+    }
+    EXPECT_EQ(emptied, 0);
+    EXPECT_EQ(write_channel(2, "x"), IllegalFunctionCall);
+    EXPECT_EQ(read_file(scratch / "ball.raw"), "INPUT");
+    EXPECT_EQ(read_file(scratch / "out.asm"), "OLD");
 }
 
 #ifndef _WIN32

@@ -37,11 +37,10 @@ std::string_view value_text(unsigned char byte, char (&digits)[3]) {
     return {digits, 2};
 }
 
-// Opens the input on channel 1 and the output on channel 2. Opening the output
-// empties it, so an output that is the input itself is refused first.
+// Opens the input on channel 1 and the output on channel 2; an output that
+// is the input itself is refused by its open, before anything is emptied.
 void open_channels(std::string_view input, std::string_view output) {
     check(open_channel(InputChannel, input, Binary));
-    if (channel_holds_file(InputChannel, output)) raise_error(FileIoError);
     check(open_channel(OutputChannel, output, Output));
 }
 

@@ -23,7 +23,11 @@ struct ChannelEntry {
     std::FILE* stream = nullptr;  // set exactly while the channel is open
     OpenMode mode = Binary;
     Device device = FileDevice;
+    bool written = false;         // bytes were handed to the stream
     bool write_failed = false;    // a write to the stream was refused; its close reports it
+    // Where the stream stands, when known: a read there needs no seek.
+    long position = 0;
+    bool position_known = true;
 };
 
 struct ChannelTable {
@@ -65,16 +69,46 @@ std::FILE* open_device(Device device, const char* name) {
     return nullptr;
 }
 
+// How often Binary tries to create a missing file. Each failed attempt means
+// the file has appeared since the reading attempts, which are then made again.
+constexpr int BinaryCreateAttempts = 2;
+
 // Binary wants reading and writing, settles for reading alone when the file
-// allows nothing more, and creates the file when it is missing. Reading alone
-// is tried before creating: "w+b" empties a file that exists, and an input
-// that merely refused "r+b" must keep its bytes.
-std::FILE* open_file(const char* name, OpenMode mode) {
-    if (mode == Output) return platform.open_file(name, "wt");
-    for (const char* attempt : {"r+b", "rb", "w+b"}) {
-        if (std::FILE* stream = platform.open_file(name, attempt)) return stream;
+// allows nothing more, and creates the file when it is missing. Creating
+// never empties: a file that is there by then is read after all.
+std::FILE* open_binary(const char* name) {
+    for (int creations = 0;; ++creations) {
+        for (const char* attempt : {"r+b", "rb"}) {
+            if (std::FILE* stream = platform.open_file(name, attempt)) return stream;
+        }
+        if (creations == BinaryCreateAttempts) return nullptr;
+        if (std::FILE* stream = platform.open_file(name, "w+bx")) return stream;
     }
-    return nullptr;
+}
+
+// True when `stream` may be the file that another open file channel holds.
+bool held_by_a_channel(std::FILE* stream) {
+    for (const ChannelEntry& entry : table.entries) {
+        if (entry.stream != nullptr && entry.device == FileDevice &&
+            platform.is_same_file(entry.stream, stream)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Output empties its file, so the file is first opened as it is and looked
+// at: one that an open channel holds (the input itself, under any name) is
+// left untouched and refused.
+RuntimeErrorCode open_output(const char* name, std::FILE** opened) {
+    std::FILE* stream = platform.open_output(name);
+    if (stream == nullptr) return FileNotFound;
+    if (held_by_a_channel(stream) || !platform.empty_file(stream)) {
+        platform.close_file(stream);
+        return FileIoError;
+    }
+    *opened = stream;
+    return NoError;
 }
 
 RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode) {
@@ -83,30 +117,49 @@ RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode) {
     if (device != FileDevice) {
         if (mode == Binary) return IllegalFunctionCall;
         stream = open_device(device, name.c_str());
+        if (stream == nullptr) return FileNotFound;
+        // Their lines leave at the end of the run; end_run sees whether they could.
+        if (device != PipeDevice) check_at_end_run(stream);
     } else {
         platform.use_native_separators(name.data());
-        stream = open_file(name.c_str(), mode);
-        if (stream != nullptr) platform.set_buffer(stream, ChannelBufferSize);
+        if (mode == Output) {
+            const RuntimeErrorCode opened = open_output(name.c_str(), &stream);
+            if (opened != NoError) return opened;
+        } else {
+            stream = open_binary(name.c_str());
+            if (stream == nullptr) return FileNotFound;
+        }
+        platform.set_buffer(stream, ChannelBufferSize);
     }
-    if (stream == nullptr) return FileNotFound;
-    entry = ChannelEntry{stream, mode, device, false};
+    entry = ChannelEntry{};
+    entry.stream = stream;
+    entry.mode = mode;
+    entry.device = device;
+    entry.position_known = device == FileDevice;  // a fresh file stands at its start
     return NoError;
 }
 
-// Closes one open channel and marks it closed. Only a file's close is
-// examined: a close that could not write the buffered bytes, or a stream
-// that refused a write earlier, means the file lacks data.
+// Every byte handed to the stream must have left it: a refused write, a
+// flush that failed or a failing close all mean lost data.
+bool wrote_everything(const ChannelEntry& entry) {
+    return !entry.write_failed && (!entry.written || platform.flush(entry.stream) == 0);
+}
+
+// Closes one open channel and marks it closed. A file's close, and the end
+// of a pipe's command when the caller waits for it, are examined; the
+// closing pass at exit only forgets a pipe.
 RuntimeErrorCode close_entry(ChannelEntry& entry, bool wait_for_pipe) {
-    RuntimeErrorCode result = NoError;
+    bool lost = false;
     if (entry.device == FileDevice) {
-        const bool closed = platform.close_file(entry.stream) == 0;
-        if (!closed || entry.write_failed) result = FileIoError;
+        const bool flushed = wrote_everything(entry);
+        lost = platform.close_file(entry.stream) != 0 || !flushed;
     } else if (entry.device == PipeDevice && wait_for_pipe) {
-        platform.close_pipe(entry.stream);
+        const bool flushed = wrote_everything(entry);
+        lost = platform.close_pipe(entry.stream) != 0 || !flushed;
     }
     // The standard streams stay open and unflushed; they belong to the process.
     entry = ChannelEntry{};
-    return result;
+    return lost ? FileIoError : NoError;
 }
 
 // Closes every file channel and forgets every other open channel.
@@ -139,16 +192,32 @@ RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, Open
 RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buffer) {
     ChannelEntry* entry = open_entry(channel);
     if (entry == nullptr) return set_last_error(IllegalFunctionCall);
-    if (position > 0 && platform.seek(entry->stream, static_cast<long>(position) - 1) != 0) {
-        return set_last_error(FileIoError);
+    if (position > 0) {
+        // A seek to where the stream already stands would only cost a call
+        // (and on some C libraries the stream's buffer).
+        const long offset = static_cast<long>(position) - 1;
+        if (!entry->position_known || entry->position != offset) {
+            entry->position_known = false;
+            if (platform.seek(entry->stream, offset) != 0) return set_last_error(FileIoError);
+            entry->position = offset;
+            entry->position_known = true;
+        }
     }
     const std::size_t length = buffer.size();
     if (length == 0) return set_last_error(IllegalFunctionCall);
     const std::ptrdiff_t read = platform.read(buffer.data(), length, entry->stream);
     // A stream that fails to read is no end of the file: zeros would pass
     // for the sprite's bytes.
-    if (read < 0) return set_last_error(FileIoError);
+    if (read < 0) {
+        entry->position_known = false;
+        return set_last_error(FileIoError);
+    }
     const std::size_t delivered = std::min(static_cast<std::size_t>(read), length);
+    // A short read leaves the stream at its end of file, which only a seek
+    // clears; the next read seeks, so no read ever meets an end of file
+    // that an earlier one found.
+    entry->position += static_cast<long>(delivered);
+    if (delivered < length) entry->position_known = false;
     // The bytes not delivered read as 0, and so does the terminating byte.
     std::memset(buffer.data() + delivered, 0, length - delivered + 1);
     return set_last_error(NoError);
@@ -159,6 +228,8 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
     if (entry == nullptr) return set_last_error(IllegalFunctionCall);
     // Nothing to hand on; a write of no bytes would count as a refused one.
     if (bytes.empty()) return set_last_error(NoError);
+    entry->written = true;
+    entry->position_known = false;
     if (platform.write(bytes.data(), bytes.size(), entry->stream) != 1) {
         entry->write_failed = true;
         return set_last_error(FileIoError);
@@ -179,17 +250,6 @@ void close_all_channels() {
     if (!table.exit_hook_registered) return;
     closing_pass();
     table.exit_hook_registered = false;
-}
-
-bool channel_holds_file(ChannelNumber channel, std::string_view name) {
-    const ChannelEntry* entry = open_entry(channel);
-    if (entry == nullptr || entry->device != FileDevice || name.empty()) return false;
-    Text copy(name);
-    // Without a copy to look at, the name cannot be ruled out.
-    if (copy.empty()) return true;
-    if (device_of(copy.c_str()) != FileDevice) return false;
-    platform.use_native_separators(copy.data());
-    return platform.is_same_file(entry->stream, copy.c_str());
 }
 
 void print_to_channel(ChannelNumber channel, std::string_view text, bool line_end) {

@@ -18,6 +18,8 @@ enum OpenMode : std::int32_t {
 inline constexpr int ChannelCount = 255;
 inline constexpr std::size_t ChannelBufferSize = 8192;
 
+// Output never empties a file that another open channel holds: that gives
+// FileIoError and leaves the file as it was.
 RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, OpenMode mode);
 
 // Reads buffer.size() bytes from 1-based `position` (position <= 0: where the
@@ -27,16 +29,13 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
 RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes);
 
 // Channel 0 closes every channel. FileIoError when a file channel's data
-// did not all reach the file: a refused write or a failing close.
+// did not all reach the file (a refused write, a failed flush or close), or
+// when a pipe's command could not take every line or did not end with
+// status 0.
 RuntimeErrorCode close_channel(ChannelNumber channel);
 
 // The exit hook: closes every channel still open.
 void close_all_channels();
-
-// True when `channel` is an open file channel on the very file that `name`
-// designates, whatever the spelling of the name, or when that cannot be
-// ruled out: the caller is about to empty the file that name designates.
-bool channel_holds_file(ChannelNumber channel, std::string_view name);
 
 // The channel branch of print_text.
 void print_to_channel(ChannelNumber channel, std::string_view text, bool line_end);

@@ -1,6 +1,7 @@
 #include "runtime/console.h"
 
 #include "runtime/channels.h"
+#include "runtime/errors.h"
 #include "runtime/platform.h"
 
 namespace {
@@ -33,6 +34,7 @@ void write_all(std::string_view bytes) {
 
 void runtime_start() {
     clear_channel_table();
+    clear_end_run_checks();
     console = ConsoleState{};
     console.output = platform.standard_output();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 using RuntimeErrorCode = std::int32_t;
 
@@ -40,3 +41,11 @@ ErrorTrap set_error_trap(ErrorTrap trap);
 
 // Ends the process: exit hooks run, standard streams are flushed.
 [[noreturn]] void end_run(std::int32_t status);
+
+// A stream whose bytes may wait in its buffer until the end of the run:
+// end_run flushes it first, and a run that would end with status 0 ends
+// with 1 when those bytes cannot be written.
+void check_at_end_run(std::FILE* stream);
+
+// Forgets the streams of check_at_end_run; part of runtime_start.
+void clear_end_run_checks();

@@ -43,15 +43,27 @@ struct Platform {
     bool (*get_console_mode)(ConsoleHandle handle, std::uint32_t* mode);
     bool (*set_console_mode)(ConsoleHandle handle, std::uint32_t mode);
 
-    // Streams
+    // Streams. No stream that these open is inherited by a command.
+    // `mode` is "r+b" or "rb" for an existing file, or "w+bx" to create a
+    // missing one: "x" never empties a file that exists, it fails instead.
     std::FILE* (*open_file)(const char* name, const char* mode);
+    // A text stream writing from the start of `name`, created when missing.
+    // An existing file keeps its bytes until empty_file.
+    std::FILE* (*open_output)(const char* name);
+    // Empties the file under a stream just opened, where the platform would
+    // empty it on opening; devices and pipes are left as they are.
+    bool (*empty_file)(std::FILE* stream);
     int (*set_buffer)(std::FILE* stream, std::size_t size);
     int (*seek)(std::FILE* stream, long offset);  // from the start of the file
     std::ptrdiff_t (*read)(void* bytes, std::size_t count, std::FILE* stream);  // -1: read error
     std::size_t (*write)(const void* bytes, std::size_t count, std::FILE* stream);  // items written: 1 or 0
+    // 0 when every byte handed to the stream has reached the platform and no
+    // write of it has failed.
+    int (*flush)(std::FILE* stream);
     int (*close_file)(std::FILE* stream);
     std::FILE* (*open_pipe)(const char* command);  // the command's standard input
-    int (*close_pipe)(std::FILE* stream);          // waits for the command
+    // Waits for the command; 0 only when it ended with status 0.
+    int (*close_pipe)(std::FILE* stream);
     std::FILE* (*standard_output_stream)();
     std::FILE* (*standard_error_stream)();
 
@@ -59,10 +71,10 @@ struct Platform {
     int (*compare_ignoring_case)(const char* a, const char* b);
     int (*compare_prefix_ignoring_case)(const char* a, const char* b, std::size_t count);
     void (*use_native_separators)(char* name);     // in place, up to the zero byte
-    // False only when `name` is known to be some other file than the one
-    // `stream` reads, or no file at all; a file that cannot be identified
-    // may be that one.
-    bool (*is_same_file)(std::FILE* stream, const char* name);
+    // False only when `other` is known to be another file than the one
+    // `open` reads, or no file at all; a file that cannot be identified may
+    // be that one.
+    bool (*is_same_file)(std::FILE* open, std::FILE* other);
 
     // File search
     std::intptr_t (*find_first)(const char* pattern, FoundEntry* entry);  // negative: none

@@ -16,7 +16,6 @@ inline int register_exit_hook(void (*hook)()) { return std::atexit(hook); }
 inline void exit_process(int status) { std::exit(status); }
 inline void print_report(const char* text) { std::printf("%s", text); }
 
-inline std::FILE* open_file(const char* name, const char* mode) { return std::fopen(name, mode); }
 inline int set_buffer(std::FILE* stream, std::size_t size) {
     return std::setvbuf(stream, nullptr, _IOFBF, size);
 }
@@ -28,6 +27,11 @@ inline std::ptrdiff_t read(void* bytes, std::size_t count, std::FILE* stream) {
 }
 inline std::size_t write(const void* bytes, std::size_t count, std::FILE* stream) {
     return std::fwrite(bytes, count, 1, stream);
+}
+// Some C libraries' fclose reports success over a flush that failed, so a
+// close is only trusted after this has said every byte went out.
+inline int flush(std::FILE* stream) {
+    return std::fflush(stream) == 0 && !std::ferror(stream) ? 0 : EOF;
 }
 inline int close_file(std::FILE* stream) { return std::fclose(stream); }
 inline std::FILE* standard_output_stream() { return stdout; }

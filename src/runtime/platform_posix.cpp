@@ -1,8 +1,9 @@
 // The platform table on POSIX: write(2) on descriptor 1 for the console,
-// pipes, names and a directory search of our own, and the C library wrappers
-// shared with Windows. There are no console windows here, so the console
-// queries always fail.
+// opening files, pipes, names and a directory search of our own, and the C
+// library wrappers shared with Windows. There are no console windows here, so
+// the console queries always fail.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +16,7 @@
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
 #include "runtime/posix_command_line.h"
+#include "runtime/posix_pipe.h"
 #include "runtime/posix_search.h"
 
 namespace {
@@ -47,18 +49,39 @@ bool holds_wildcard(const char* name) {
 }
 
 // Windows cannot create a file whose name holds a wildcard; neither do we,
-// so a wildcard name that opens nothing there opens nothing here.
+// so a wildcard name that opens nothing there opens nothing here. Every
+// stream is closed on exec ("e"), so no command inherits it.
 FILE* open_file(const char* name, const char* mode) {
-    struct stat existing;
-    if (mode[0] == 'w' && holds_wildcard(name) && stat(name, &existing) != 0) {
-        errno = EINVAL;
-        return nullptr;
+    struct StreamMode {
+        const char* mode;
+        const char* closed_on_exec;
+    };
+    static const StreamMode modes[] = {{"r+b", "r+be"}, {"rb", "rbe"}, {"w+bx", "w+bxe"}};
+    for (const StreamMode& known : modes) {
+        if (strcmp(mode, known.mode) != 0) continue;
+        if (mode[0] == 'w' && holds_wildcard(name)) break;
+        return fopen(name, known.closed_on_exec);
     }
-    return c_library::open_file(name, mode);
+    errno = EINVAL;
+    return nullptr;
 }
 
-FILE* open_pipe(const char* command) { return popen(command, "w"); }
-int close_pipe(FILE* stream) { return pclose(stream); }
+FILE* open_output(const char* name) {
+    const int flags = O_WRONLY | O_CLOEXEC | (holds_wildcard(name) ? 0 : O_CREAT);
+    const int descriptor = open(name, flags, 0666);
+    if (descriptor < 0) return nullptr;
+    FILE* stream = fdopen(descriptor, "w");
+    if (stream == nullptr) close(descriptor);
+    return stream;
+}
+
+// Only a regular file is emptied: the null device, a terminal or a FIFO
+// cannot be, and opening one for writing leaves it as it is.
+bool empty_file(FILE* stream) {
+    struct stat status;
+    if (fstat(fileno(stream), &status) != 0) return false;
+    return !S_ISREG(status.st_mode) || status.st_size == 0 || ftruncate(fileno(stream), 0) == 0;
+}
 
 int compare_ignoring_case(const char* a, const char* b) { return strcasecmp(a, b); }
 int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count) {
@@ -72,11 +95,10 @@ void use_native_separators(char* name) {
     }
 }
 
-bool is_same_file(FILE* stream, const char* name) {
-    struct stat open_file_status, named_status;
-    if (fstat(fileno(stream), &open_file_status) != 0) return true;
-    return stat(name, &named_status) == 0 && open_file_status.st_dev == named_status.st_dev &&
-           open_file_status.st_ino == named_status.st_ino;
+bool is_same_file(FILE* open, FILE* other) {
+    struct stat open_status, other_status;
+    if (fstat(fileno(open), &open_status) != 0 || fstat(fileno(other), &other_status) != 0) return true;
+    return open_status.st_dev == other_status.st_dev && open_status.st_ino == other_status.st_ino;
 }
 
 }  // namespace
@@ -95,13 +117,16 @@ Platform platform = {
     .get_console_mode = get_console_mode,
     .set_console_mode = set_console_mode,
     .open_file = open_file,
+    .open_output = open_output,
+    .empty_file = empty_file,
     .set_buffer = c_library::set_buffer,
     .seek = c_library::seek,
     .read = c_library::read,
     .write = c_library::write,
+    .flush = c_library::flush,
     .close_file = c_library::close_file,
-    .open_pipe = open_pipe,
-    .close_pipe = close_pipe,
+    .open_pipe = posix_open_pipe,
+    .close_pipe = posix_close_pipe,
     .standard_output_stream = c_library::standard_output_stream,
     .standard_error_stream = c_library::standard_error_stream,
     .compare_ignoring_case = compare_ignoring_case,

@@ -1,9 +1,12 @@
 // The platform table on Windows: Win32 for the command line, the console and
-// file identity; msvcrt.dll for pipes, the file search and, through the C
-// library wrappers shared with POSIX, streams and the process exit.
+// file identity; msvcrt.dll for opening files, pipes, the file search and,
+// through the C library wrappers shared with POSIX, streams and the process
+// exit.
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -53,6 +56,45 @@ bool set_console_mode(ConsoleHandle handle, std::uint32_t mode) {
     return SetConsoleMode(as_handle(handle), mode) != 0;
 }
 
+// Files are opened below the stream so that they can be kept from the
+// commands _popen starts (_O_NOINHERIT) and so that creating never empties.
+FILE* open_descriptor(const char* name, int flags, const char* stream_mode) {
+    const int descriptor = _open(name, flags | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0) return nullptr;
+    FILE* stream = _fdopen(descriptor, stream_mode);
+    if (stream == nullptr) _close(descriptor);
+    return stream;
+}
+
+FILE* open_file(const char* name, const char* mode) {
+    struct StreamMode {
+        const char* mode;
+        int flags;
+        const char* stream_mode;
+    };
+    static const StreamMode modes[] = {
+        {"r+b", _O_RDWR | _O_BINARY, "r+b"},
+        {"rb", _O_RDONLY | _O_BINARY, "rb"},
+        {"w+bx", _O_RDWR | _O_BINARY | _O_CREAT | _O_EXCL, "w+b"},
+    };
+    for (const StreamMode& known : modes) {
+        if (strcmp(mode, known.mode) == 0) return open_descriptor(name, known.flags, known.stream_mode);
+    }
+    return nullptr;
+}
+
+FILE* open_output(const char* name) {
+    return open_descriptor(name, _O_WRONLY | _O_CREAT | _O_TEXT, "wt");
+}
+
+HANDLE handle_of(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
+
+// NUL, COM1 and the console are no disk files, and opening never empties them.
+bool empty_file(FILE* stream) {
+    if (GetFileType(handle_of(stream)) != FILE_TYPE_DISK) return true;
+    return _chsize(_fileno(stream), 0) == 0;
+}
+
 FILE* open_pipe(const char* command) { return _popen(command, "w"); }
 int close_pipe(FILE* stream) { return _pclose(stream); }
 
@@ -68,24 +110,19 @@ void use_native_separators(char* name) {
 }
 
 // One file has one volume and one file index, whatever its name's spelling.
-bool identify(HANDLE file, BY_HANDLE_FILE_INFORMATION* identity) {
+bool identify(FILE* stream, BY_HANDLE_FILE_INFORMATION* identity) {
+    const HANDLE file = handle_of(stream);
     return file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, identity) != 0;
 }
 
-bool is_same_file(FILE* stream, const char* name) {
-    BY_HANDLE_FILE_INFORMATION open_identity;
-    if (!identify(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &open_identity)) {
-        return true;
-    }
-    HANDLE named = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION named_identity;
-    const bool same = identify(named, &named_identity) &&
-                      named_identity.dwVolumeSerialNumber == open_identity.dwVolumeSerialNumber &&
-                      named_identity.nFileIndexHigh == open_identity.nFileIndexHigh &&
-                      named_identity.nFileIndexLow == open_identity.nFileIndexLow;
-    if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
-    return same;
+bool is_same_file(FILE* open, FILE* other) {
+    BY_HANDLE_FILE_INFORMATION open_identity, other_identity;
+    if (!identify(open, &open_identity)) return true;
+    if (GetFileType(handle_of(other)) != FILE_TYPE_DISK) return false;
+    return !identify(other, &other_identity) ||
+           (other_identity.dwVolumeSerialNumber == open_identity.dwVolumeSerialNumber &&
+            other_identity.nFileIndexHigh == open_identity.nFileIndexHigh &&
+            other_identity.nFileIndexLow == open_identity.nFileIndexLow);
 }
 
 void copy_entry(const _finddata_t& found, FoundEntry* entry) {
@@ -125,11 +162,14 @@ Platform platform = {
     .largest_window_rows = largest_window_rows,
     .get_console_mode = get_console_mode,
     .set_console_mode = set_console_mode,
-    .open_file = c_library::open_file,
+    .open_file = open_file,
+    .open_output = open_output,
+    .empty_file = empty_file,
     .set_buffer = c_library::set_buffer,
     .seek = c_library::seek,
     .read = c_library::read,
     .write = c_library::write,
+    .flush = c_library::flush,
     .close_file = c_library::close_file,
     .open_pipe = open_pipe,
     .close_pipe = close_pipe,

@@ -43,6 +43,8 @@ bool write_console(ConsoleHandle handle, const void* bytes, std::uint32_t count,
 std::FILE* open_file(const char* name, const char* mode) {
     return fails("open_file") ? nullptr : plan.real.open_file(name, mode);
 }
+std::FILE* open_output(const char* name) { return fails("open_output") ? nullptr : plan.real.open_output(name); }
+bool empty_file(std::FILE* stream) { return fails("empty_file") ? false : plan.real.empty_file(stream); }
 int set_buffer(std::FILE* stream, std::size_t size) {
     return fails("set_buffer") ? -1 : plan.real.set_buffer(stream, size);
 }
@@ -53,14 +55,21 @@ std::ptrdiff_t read(void* bytes, std::size_t count, std::FILE* stream) {
 std::size_t write(const void* bytes, std::size_t count, std::FILE* stream) {
     return fails("write") ? 0 : plan.real.write(bytes, count, stream);
 }
+int flush(std::FILE* stream) { return fails("flush") ? -1 : plan.real.flush(stream); }
 // A stream is released even by a close that fails.
 int close_file(std::FILE* stream) {
     const bool fail = fails("close_file");
     const int result = plan.real.close_file(stream);
     return fail ? -1 : result;
 }
-bool is_same_file(std::FILE* stream, const char* name) {
-    return fails("is_same_file") ? true : plan.real.is_same_file(stream, name);
+bool is_same_file(std::FILE* open, std::FILE* other) {
+    return fails("is_same_file") ? true : plan.real.is_same_file(open, other);
+}
+std::FILE* open_pipe(const char* command) { return fails("open_pipe") ? nullptr : plan.real.open_pipe(command); }
+int close_pipe(std::FILE* stream) {
+    const bool fail = fails("close_pipe");
+    const int result = plan.real.close_pipe(stream);
+    return fail ? -1 : result;
 }
 
 std::intptr_t find_first(const char* pattern, FoundEntry* entry) {
@@ -82,11 +91,16 @@ FaultInjector::FaultInjector(int fail_at, FaultMode mode, std::string only) {
     platform.allocate = allocate;
     platform.write_console = write_console;
     platform.open_file = open_file;
+    platform.open_output = open_output;
+    platform.empty_file = empty_file;
     platform.set_buffer = set_buffer;
     platform.seek = seek;
     platform.read = read;
     platform.write = write;
+    platform.flush = flush;
     platform.close_file = close_file;
+    platform.open_pipe = open_pipe;
+    platform.close_pipe = close_pipe;
     platform.is_same_file = is_same_file;
     platform.find_first = find_first;
     platform.find_next = find_next;

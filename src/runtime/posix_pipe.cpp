@@ -1,0 +1,93 @@
+#include "runtime/posix_pipe.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The commands still running, one for each open pipe stream.
+struct PipeCommand {
+    std::FILE* stream;
+    pid_t process;
+};
+constexpr int MostPipes = 255;  // one for each channel at the most
+PipeCommand commands[MostPipes];
+
+PipeCommand* free_slot() {
+    for (PipeCommand& slot : commands) {
+        if (slot.stream == nullptr) return &slot;
+    }
+    return nullptr;
+}
+
+PipeCommand* slot_of(std::FILE* stream) {
+    for (PipeCommand& slot : commands) {
+        if (slot.stream == stream) return &slot;
+    }
+    return nullptr;
+}
+
+bool start_shell(const char* command, int input, pid_t* process) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    char shell[] = "sh", option[] = "-c";
+    char* arguments[] = {shell, option, const_cast<char*>(command), nullptr};
+    const bool started = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
+                         posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+                         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF) == 0 &&
+                         posix_spawn(process, "/bin/sh", &actions, &attributes, arguments, environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
+int wait_for(pid_t process) {
+    int status = 0;
+    while (waitpid(process, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+std::FILE* posix_open_pipe(const char* command) {
+    PipeCommand* slot = free_slot();
+    int ends[2];
+    if (slot == nullptr || pipe2(ends, O_CLOEXEC) != 0) return nullptr;
+    pid_t process;
+    const bool started = start_shell(command, ends[0], &process);
+    close(ends[0]);
+    std::FILE* stream = started ? fdopen(ends[1], "w") : nullptr;
+    if (stream == nullptr) {
+        close(ends[1]);
+        if (started) wait_for(process);
+        return nullptr;
+    }
+    *slot = PipeCommand{stream, process};
+    return stream;
+}
+
+int posix_close_pipe(std::FILE* stream) {
+    PipeCommand* slot = slot_of(stream);
+    if (slot == nullptr) return -1;
+    const int closed = std::fclose(stream);
+    const int status = wait_for(slot->process);
+    *slot = PipeCommand{};
+    return closed == 0 && status == 0 ? 0 : -1;
+}

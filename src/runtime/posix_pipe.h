@@ -1,0 +1,14 @@
+// The POSIX command pipe: a command run by the shell with its standard input
+// fed from a stream, the stand-in for _popen(command, "w") and _pclose.
+#pragma once
+
+#include <cstdio>
+
+// Starts `command` with /bin/sh -c; null when no pipe or process can be had.
+// The command starts with the default action for the broken-pipe and
+// file-size signals, whatever this process does with them.
+std::FILE* posix_open_pipe(const char* command);
+
+// Closes the stream and waits for its command: 0 only when the close wrote
+// everything and the command ended with status 0.
+int posix_close_pipe(std::FILE* stream);
