@@ -257,6 +257,7 @@ void print_to_channel(ChannelNumber channel, std::string_view text, bool line_en
     if (line_end) write_channel(channel, "\n");
 }
 
+// A channel is open exactly while its stream is set; opening fills the rest.
 void clear_channel_table() {
-    for (ChannelEntry& entry : table.entries) entry = ChannelEntry{};
+    for (ChannelEntry& entry : table.entries) entry.stream = nullptr;
 }

@@ -21,9 +21,11 @@ inline int set_buffer(std::FILE* stream, std::size_t size) {
 }
 inline int seek(std::FILE* stream, long offset) { return std::fseek(stream, offset, SEEK_SET); }
 // The bytes delivered, or -1 when the stream failed rather than ended.
-inline std::ptrdiff_t read(void* bytes, std::size_t count, std::FILE* stream) {
-    const std::size_t delivered = std::fread(bytes, 1, count, stream);
+inline std::ptrdiff_t read_result(std::size_t delivered, std::size_t count, std::FILE* stream) {
     return delivered < count && std::ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(delivered);
+}
+inline std::ptrdiff_t read(void* bytes, std::size_t count, std::FILE* stream) {
+    return read_result(std::fread(bytes, 1, count, stream), count, stream);
 }
 inline std::size_t write(const void* bytes, std::size_t count, std::FILE* stream) {
     return std::fwrite(bytes, count, 1, stream);

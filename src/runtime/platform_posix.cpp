@@ -75,6 +75,15 @@ FILE* open_output(const char* name) {
     return stream;
 }
 
+// One thread uses every stream, so the stream lock that fread and fwrite
+// take on each call only costs time: the sprite is written in many pieces.
+std::ptrdiff_t read(void* bytes, std::size_t count, FILE* stream) {
+    return c_library::read_result(fread_unlocked(bytes, 1, count, stream), count, stream);
+}
+std::size_t write(const void* bytes, std::size_t count, FILE* stream) {
+    return fwrite_unlocked(bytes, count, 1, stream);
+}
+
 // Only a regular file is emptied: the null device, a terminal or a FIFO
 // cannot be, and opening one for writing leaves it as it is.
 bool empty_file(FILE* stream) {
@@ -121,8 +130,8 @@ Platform platform = {
     .empty_file = empty_file,
     .set_buffer = c_library::set_buffer,
     .seek = c_library::seek,
-    .read = c_library::read,
-    .write = c_library::write,
+    .read = read,
+    .write = write,
     .flush = c_library::flush,
     .close_file = c_library::close_file,
     .open_pipe = posix_open_pipe,

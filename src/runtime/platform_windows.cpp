@@ -89,9 +89,13 @@ FILE* open_output(const char* name) {
 
 HANDLE handle_of(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
-// NUL, COM1 and the console are no disk files, and opening never empties them.
+// NUL, COM1 and the console are no disk files, and opening never empties
+// them. A file that is empty already costs no truncation.
 bool empty_file(FILE* stream) {
-    if (GetFileType(handle_of(stream)) != FILE_TYPE_DISK) return true;
+    const HANDLE file = handle_of(stream);
+    if (GetFileType(file) != FILE_TYPE_DISK) return true;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file, &size) && size.QuadPart == 0) return true;
     return _chsize(_fileno(stream), 0) == 0;
 }
 
