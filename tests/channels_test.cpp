@@ -102,18 +102,29 @@ protected:
         buffer_sizes.clear();
         read_only_files = false;
         calls = 0;
+    }
+    void TearDown() override { EXPECT_EQ(close_channel(0), NoError); }
+    std::string path(const std::string& name) const { return (scratch / name).string(); }
+
+    ScratchDirectory scratch;
+};
+
+// For the tests whose standard streams, or pipe, are files of their own.
+class ChannelsOnFakeStreams : public Channels {
+protected:
+    void SetUp() override {
+        Channels::SetUp();
         fake_output = std::fopen(path("fake output").c_str(), "w+b");
         fake_error = std::fopen(path("fake error").c_str(), "w+b");
         ASSERT_TRUE(fake_output != nullptr && fake_error != nullptr);
     }
     void TearDown() override {
-        EXPECT_EQ(close_channel(0), NoError);
-        std::fclose(fake_output);
-        std::fclose(fake_error);
+        Channels::TearDown();
+        for (std::FILE** stream : {&fake_output, &fake_error}) {
+            if (*stream != nullptr) std::fclose(*stream);
+            *stream = nullptr;
+        }
     }
-    std::string path(const std::string& name) const { return (scratch / name).string(); }
-
-    ScratchDirectory scratch;
 };
 
 TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
@@ -158,7 +169,7 @@ TEST_F(Channels, BinaryNeverEmptiesAFileThatRefusedReadingAndWriting) {
     EXPECT_EQ(read_file(path("input")), "AB");
 }
 
-TEST_F(Channels, OnlyFileStreamsGetTheChannelBuffer) {
+TEST_F(ChannelsOnFakeStreams, OnlyFileStreamsGetTheChannelBuffer) {
     PlatformOverride buffer(&Platform::set_buffer, recording_set_buffer);
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
     ASSERT_EQ(open_channel(1, path("file"), Binary), NoError);
@@ -356,7 +367,7 @@ TEST_F(Channels, SlashesAndBackslashesNameTheSameFile) {
 
 // Output empties its file; the file an open channel holds is refused under
 // every name it has, and keeps its bytes.
-TEST_F(Channels, OutputRefusesTheFileAnOpenChannelHolds) {
+TEST_F(ChannelsOnFakeStreams, OutputRefusesTheFileAnOpenChannelHolds) {
     fs::create_directory(scratch / "sprites");
     write_file(scratch / "sprites" / "input", "INPUT");
     write_file(path("other"), "OTHER");
@@ -389,7 +400,7 @@ TEST_F(Channels, OutputRefusesTheFileAnOpenChannelHolds) {
     EXPECT_EQ(read_file(scratch / "sprites" / "input"), "");
 }
 
-TEST_F(Channels, DeviceNamesInAnyLetterCaseUseTheStandardStreams) {
+TEST_F(ChannelsOnFakeStreams, DeviceNamesInAnyLetterCaseUseTheStandardStreams) {
     struct Case {
         const char* name;
         bool is_error;
@@ -442,7 +453,7 @@ TEST_F(Channels, PipeFeedsTheCommandAndCloseWaitsForIt) {
     EXPECT_EQ(read_file(path("piped")), "one" + StoredLineEnd + "two" + StoredLineEnd);
 }
 
-TEST_F(Channels, ClosingEveryChannelOnlyForgetsAPipe) {
+TEST_F(ChannelsOnFakeStreams, ClosingEveryChannelOnlyForgetsAPipe) {
     PlatformOverride open(&Platform::open_pipe, fake_open_pipe);
     PlatformOverride close(&Platform::close_pipe, failing_fake_close_pipe);
     ASSERT_EQ(open_channel(1, path("file"), Output), NoError);
@@ -531,7 +542,7 @@ TEST_F(Channels, CloseOfAllReportsOneLossAndClosesTheRest) {
     EXPECT_EQ(close_channel(1), NoError);  // a new stream starts with a clean record
 }
 
-TEST_F(Channels, StandardStreamCloseIsNeverAFailure) {
+TEST_F(ChannelsOnFakeStreams, StandardStreamCloseIsNeverAFailure) {
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
     PlatformOverride write(&Platform::write, refused_write);
     PlatformOverride close(&Platform::close_file, failing_close_file);

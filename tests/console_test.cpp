@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/console.h"
@@ -20,6 +21,7 @@ struct FakeConsole {
     std::string bytes;                // everything written
     std::vector<std::string> writes;  // one entry per write_console call
     std::vector<std::uint32_t> mode_during_write;
+    std::vector<ScreenBufferInfo> screen_at_write;
     std::vector<std::uint32_t> modes_set;
     int mode_reads = 0;
     int largest_size_reads = 0;
@@ -35,6 +37,27 @@ struct FakeConsole {
 
 FakeConsole fake;
 
+// Moves the cursor over written bytes as a console does: a byte takes the
+// cursor's cell and moves it one column on; from the last column it moves to
+// the first of the next row, or stays there while wrapping is off. LF goes to
+// the first column of the next row, CR to the first of this one.
+void move_cursor(std::string_view written) {
+    ScreenBufferInfo& screen = fake.screen;
+    for (char byte : written) {
+        if (byte == '\n') {
+            screen.cursor_x = 0;
+            ++screen.cursor_y;
+        } else if (byte == '\r') {
+            screen.cursor_x = 0;
+        } else if (screen.cursor_x + 1 < screen.width) {
+            ++screen.cursor_x;
+        } else if ((fake.mode & WrapBit) != 0) {
+            screen.cursor_x = 0;
+            ++screen.cursor_y;
+        }
+    }
+}
+
 ConsoleHandle fake_standard_output() { return FakeHandle; }
 
 bool fake_write(ConsoleHandle handle, const void* bytes, std::uint32_t count, std::uint32_t* written) {
@@ -42,12 +65,14 @@ bool fake_write(ConsoleHandle handle, const void* bytes, std::uint32_t count, st
     const int index = static_cast<int>(fake.writes.size());
     fake.writes.emplace_back(static_cast<const char*>(bytes), count);
     fake.mode_during_write.push_back(fake.mode);
+    fake.screen_at_write.push_back(fake.screen);
     if (fake.fail_from_write >= 0 && index >= fake.fail_from_write) {
         *written = 0;
         return false;
     }
     *written = count < fake.accept_at_most ? count : fake.accept_at_most;
     fake.bytes.append(static_cast<const char*>(bytes), *written);
+    move_cursor(std::string_view(static_cast<const char*>(bytes), *written));
     return true;
 }
 
@@ -176,6 +201,10 @@ TEST_F(Console, WrapGuardTurnsWrappingOffOnlyForAFullWidthWriteOnRowH) {
         if (c.guarded) {
             EXPECT_EQ(fake.mode_during_write[0], InitialMode & ~WrapBit);
             EXPECT_EQ(fake.modes_set, (std::vector<std::uint32_t>{InitialMode & ~WrapBit, InitialMode}));
+            // The cursor stayed in the last column, so the line end's write
+            // of one byte meets x + L = W on row H as well.
+            EXPECT_EQ(fake.screen_at_write[1].cursor_x, 79);
+            EXPECT_EQ(fake.screen_at_write[1].cursor_y, 50);
         } else {
             EXPECT_TRUE(fake.modes_set.empty());
         }

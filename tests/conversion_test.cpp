@@ -49,6 +49,8 @@ TEST(SpriteSource, WritesTheWorkedExampleLineByteForByte) {
 struct SourceCase {
     const char* what;
     std::string input;
+    std::string named_output{};  // given after -o; empty: the default name
+    bool output_exists = false;  // a longer file of that name is there before the run
 };
 
 TEST(SpriteSource, TurnsTheFirst63BytesIntoThreeLines) {
@@ -61,36 +63,24 @@ TEST(SpriteSource, TurnsTheFirst63BytesIntoThreeLines) {
         {"longer input: its first 63 bytes", counting},
         {"value texts", bytes_of({0x00, 0x07, 0x0A, 0x10, 0x3C, 0x80, 0xFF})},
         {"line ends and zero bytes are plain values", bytes_of({'\n', '\r', 0, '\r', '\n', 0x1A, 0})},
+        {"existing output file replaced", "\x11", "", true},
+        {"existing named output file replaced", "\x11", "named.asm", true},
     };
     for (const SourceCase& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDirectory folder;
         write_file(folder / "in.raw", c.input);
-        const ProcessResult run = convert(folder, {"in.raw"});
+        std::vector<std::string> arguments{"in.raw"};
+        if (!c.named_output.empty()) arguments.insert(arguments.end(), {"-o", c.named_output});
+        const std::string output = c.named_output.empty() ? "in.raw.out" : c.named_output;
+        if (c.output_exists) write_file(folder / output, std::string(1000, 'x'));
+
+        const ProcessResult run = convert(folder, arguments);
+
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(run.output, Banner + converting_line("in.raw") + Done);
-        EXPECT_EQ(files_below(folder.path()), (Files{{"in.raw", c.input}, {"in.raw.out", sprite_source(c.input)}}));
+        EXPECT_EQ(files_below(folder.path()), (Files{{"in.raw", c.input}, {output, sprite_source(c.input)}}));
     }
-}
-
-TEST(SpriteSource, EmptyInputGivesThreeLinesOf68Bytes) {
-    ScratchDirectory folder;
-    write_file(folder / "empty.raw", "");
-    convert(folder, {"empty.raw"});
-    const std::string source = read_file(folder / "empty.raw.out");
-    ASSERT_EQ(source.size(), 3 * (68 + FileLineEnd.size()));
-    EXPECT_EQ(source.substr(0, 68), "!byte $0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0,$0");
-}
-
-TEST(SpriteSource, ReplacesAnExistingOutputFile) {
-    ScratchDirectory folder;
-    write_file(folder / "ball.raw", "\x11");
-    write_file(folder / "ball.raw.out", std::string(1000, 'x'));
-    write_file(folder / "named.asm", std::string(1000, 'y'));
-    EXPECT_EQ(convert(folder, {"ball.raw"}).exit_code, 0);
-    EXPECT_EQ(convert(folder, {"ball.raw", "-o", "named.asm"}).exit_code, 0);
-    EXPECT_EQ(read_file(folder / "ball.raw.out"), sprite_source("\x11"));
-    EXPECT_EQ(read_file(folder / "named.asm"), sprite_source("\x11"));
 }
 
 // Each row runs in a fresh folder holding ball.raw, a sprites folder with

@@ -3,7 +3,17 @@
 // child program.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
 #include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "runtime/errors.h"
 #include "support/child_process.h"
@@ -63,25 +73,57 @@ TEST(RaiseError, WithATrapRecordsTheCodeAndPrintsNoReport) {
     EXPECT_EQ(child.exit_code, 7);
 }
 
-TEST(EndRun, RunsTheExitHooksThatCloseOpenChannels) {
-    ScratchDirectory scratch;
-    const ProcessResult child = run_program(RUNTIME_PROBE, {"exit-open", (scratch / "out.txt").string(), "kept"});
-    EXPECT_EQ(child.exit_code, 0);
-    EXPECT_EQ(read_file(scratch / "out.txt"), "kept" + std::string(LineEnd));
-}
-
 void returning_trap() {}
 void returning_exit(int) {}
 
-TEST(RaiseErrorDeathTest, ATrapThatComesBackAbortsTheProcess) {
+// How std::abort ends a process: by its signal on POSIX, with exit code 3 on
+// Windows.
+#ifdef _WIN32
+const auto Aborted = ::testing::ExitedWithCode(3);
+#else
+const auto Aborted = ::testing::KilledBySignal(SIGABRT);
+#endif
+
+// From here on, what reaches standard output goes to standard error, where a
+// death test reads it: the default report is buffered standard output that
+// only the exit flushes. Should that fail, the child ends with a status that
+// is no abort.
+void send_output_to_error() {
+#ifdef _WIN32
+    const bool sent = std::fflush(stdout) == 0 && _dup2(_fileno(stderr), _fileno(stdout)) == 0;
+#else
+    const bool sent = std::fflush(stdout) == 0 && dup2(fileno(stderr), fileno(stdout)) >= 0;
+#endif
+    if (!sent) std::_Exit(125);
+}
+
+// Matches a text in which `part` does not appear.
+struct Lacks {
+    using is_gtest_matcher = void;
+    std::string part;
+    bool MatchAndExplain(const std::string& text, std::ostream*) const {
+        return text.find(part) == std::string::npos;
+    }
+    void DescribeTo(std::ostream* out) const { *out << "does not contain \"" << part << '"'; }
+    void DescribeNegationTo(std::ostream* out) const { *out << "contains \"" << part << '"'; }
+};
+
+// Were the abort missing, the run would go on to the default report and
+// end_run(2): exit code 2 is no abort on either platform.
+TEST(RaiseErrorDeathTest, ATrapThatComesBackAbortsTheProcessWithoutAReport) {
     set_error_trap(returning_trap);
-    EXPECT_DEATH(raise_error(FileIoError), "");
+    EXPECT_EXIT(
+        {
+            send_output_to_error();
+            raise_error(FileNotFound);
+        },
+        Aborted, Lacks{"Aborting program"});
     set_error_trap(nullptr);
 }
 
 TEST(EndRunDeathTest, AnExitThatComesBackAbortsTheProcess) {
     PlatformOverride stand_in(&Platform::exit_process, returning_exit);
-    EXPECT_DEATH(end_run(0), "");
+    EXPECT_EXIT(end_run(0), Aborted, "");
 }
 
 }  // namespace

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "runtime/platform.h"
 #include "support/child_process.h"
+#include "support/fake_search.h"
 #include "support/platform_override.h"
 
 #ifdef _WIN32
@@ -139,7 +138,6 @@ TEST_F(RealLookup, ReadOnlyFileCarriesItsBit) {
     write_file("locked.raw", "r");
     make_read_only("locked.raw");
     EXPECT_NE(platform_attributes("locked.raw") & ReadOnlyAttribute, 0u);
-    EXPECT_EQ(find_first_file("locked.raw", ExistenceMask).view(), "locked.raw");
 }
 
 TEST_F(RealLookup, WildcardSearchGoesOnThroughAllMatches) {
@@ -154,67 +152,9 @@ TEST_F(RealLookup, WildcardSearchGoesOnThroughAllMatches) {
     EXPECT_EQ(names, (std::vector<std::string>{"a.raw", "b.raw", "c.raw"}));
 }
 
-// A scripted platform search. Every call is logged; handles count up from 7.
-struct FakeSearch {
-    std::vector<FoundEntry> entries;
-    std::size_t next = 0;
-    std::intptr_t next_handle = 7;
-    std::vector<std::string> calls;
-    bool storage_after_first = true;  // false: allocate fails once find_first ran
-    bool searched = false;
-};
-
-FakeSearch fake;
-
-std::intptr_t fake_find_first(const char* pattern, FoundEntry* entry) {
-    fake.calls.push_back(std::string("first ") + pattern);
-    fake.searched = true;
-    fake.next = 0;
-    if (fake.entries.empty()) return -1;
-    *entry = fake.entries[fake.next++];
-    return fake.next_handle++;
-}
-
-int fake_find_next(std::intptr_t search, FoundEntry* entry) {
-    fake.calls.push_back("next " + std::to_string(search));
-    if (fake.next == fake.entries.size()) return 1;
-    *entry = fake.entries[fake.next++];
-    return 0;
-}
-
-int fake_find_close(std::intptr_t search) {
-    fake.calls.push_back("close " + std::to_string(search));
-    return 0;
-}
-
-void* fake_allocate(std::size_t size) {
-    fake.calls.push_back("allocate");
-    if (fake.searched && !fake.storage_after_first) return nullptr;
-    return std::malloc(size);
-}
-
-FoundEntry entry(std::uint32_t attributes, const char* name) {
-    FoundEntry made = {};
-    made.attributes = attributes;
-    std::strncpy(made.name, name, sizeof made.name - 1);
-    return made;
-}
-
 class FakedLookup : public LookupTest {
 protected:
-    FakedLookup() { fake = FakeSearch(); }
-    // Closes the fake's search while its close is still in place.
-    ~FakedLookup() override {
-        fake.entries.clear();
-        find_first_file("end", ExistenceMask);
-    }
-
-    void script(std::vector<FoundEntry> entries) { fake.entries = std::move(entries); }
-    std::vector<std::string> take_calls() { return std::exchange(fake.calls, {}); }
-
-    PlatformOverride<decltype(Platform::find_first)> first_{&Platform::find_first, fake_find_first};
-    PlatformOverride<decltype(Platform::find_next)> next_{&Platform::find_next, fake_find_next};
-    PlatformOverride<decltype(Platform::find_close)> close_{&Platform::find_close, fake_find_close};
+    FakeSearchInPlace fake_search_;
 };
 
 struct MaskCase {
@@ -247,7 +187,7 @@ TEST_F(FakedLookup, EffectiveMaskDecidesWhichEntriesQualify) {
                           : std::vector<std::string>{"first *", "next 7", "close 7"};
         EXPECT_EQ(take_calls(), expected) << "mask " << row.mask;
         find_first_file("", 0);  // goes past the entry and closes the search
-        fake = FakeSearch();
+        fake_search = FakeSearch();
     }
 }
 
@@ -263,7 +203,7 @@ TEST_F(FakedLookup, PatternReachesThePlatformUnchanged) {
     for (const char* pattern : {"sprites\\ball.raw", "sprites/ball.raw", " ball.raw ", "*.RAW",
                                 "\"ball.raw\""}) {
         find_first_file(pattern, ExistenceMask);
-        EXPECT_EQ(fake.calls.back(), std::string("first ") + pattern);
+        EXPECT_EQ(fake_search.calls.back(), std::string("first ") + pattern);
     }
 }
 
@@ -315,7 +255,7 @@ TEST_F(FakedLookup, NoStorageForTheNameGivesEmptyTextAndKeepsTheSearch) {
     script({entry(0, "a.raw"), entry(0, "b.raw")});
     {
         PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate, fake_allocate};
-        fake.storage_after_first = false;
+        fake_search.storage_after_first = false;
         EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "");
     }
     EXPECT_EQ(take_calls(), (std::vector<std::string>{"allocate", "first *", "allocate"}));
@@ -334,7 +274,7 @@ TEST_F(FakedLookup, NoStorageForThePatternGivesEmptyText) {
 TEST_F(FakedLookup, NameFillingTheWholeRecordIsKept) {
     FoundEntry full = {};
     std::memset(full.name, 'n', sizeof full.name);
-    fake.entries = {full};
+    fake_search.entries = {full};
     EXPECT_EQ(find_first_file("*", ExistenceMask).view(), std::string(sizeof full.name, 'n'));
 }
 

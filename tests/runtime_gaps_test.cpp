@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "runtime/lookup.h"
 #include "runtime/platform.h"
 #include "support/child_process.h"
+#include "support/fake_search.h"
 #include "support/platform_override.h"
 
 namespace fs = std::filesystem;
@@ -145,59 +145,17 @@ TEST_F(ChannelGaps, ReadErrorOfTheRealStreamIsAFileError) {
 }
 #endif
 
-// A scripted platform search that counts its calls.
-struct ScriptedSearch {
-    std::vector<FoundEntry> entries;
-    std::size_t next = 0;
-    int calls = 0;
-    int closes = 0;
-};
-
-ScriptedSearch scripted;
-
-std::intptr_t scripted_first(const char*, FoundEntry* entry) {
-    ++scripted.calls;
-    scripted.next = 0;
-    if (scripted.entries.empty()) return -1;
-    *entry = scripted.entries[scripted.next++];
-    return 3;
-}
-int scripted_next(std::intptr_t, FoundEntry* entry) {
-    ++scripted.calls;
-    if (scripted.next == scripted.entries.size()) return 1;
-    *entry = scripted.entries[scripted.next++];
-    return 0;
-}
-int scripted_close(std::intptr_t) {
-    ++scripted.calls;
-    ++scripted.closes;
-    return 0;
-}
-
-FoundEntry found(std::uint32_t attributes, const char* name) {
-    FoundEntry made = {};
-    made.attributes = attributes;
-    std::strncpy(made.name, name, sizeof made.name - 1);
-    return made;
-}
-
 TEST(LookupGaps, ContinuingPastTheLastQualifyingEntryClosesTheSearch) {
-    PlatformOverride start(&Platform::find_first, scripted_first);
-    PlatformOverride go_on(&Platform::find_next, scripted_next);
-    PlatformOverride finish(&Platform::find_close, scripted_close);
-    scripted = ScriptedSearch{};
-    scripted.entries = {found(0, "a.raw"), found(DirectoryAttribute, "sprites"),
-                        found(VolumeLabelAttribute, "label")};
+    FakeSearchInPlace fake;
+    script({entry(0, "a.raw"), entry(DirectoryAttribute, "sprites"), entry(VolumeLabelAttribute, "label")});
     constexpr std::int32_t ExistenceMask = 39;
     EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "a.raw");
-
-    scripted.calls = 0;
-    scripted.closes = 0;
+    EXPECT_EQ(take_calls(), std::vector<std::string>{"first *"});
     EXPECT_EQ(find_first_file("", ExistenceMask).view(), "");
-    EXPECT_EQ(scripted.calls, 4);  // two entries skipped, none left, closed
-    EXPECT_EQ(scripted.closes, 1);
+    // Two entries skipped, none left, closed.
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"next 7", "next 7", "next 7", "close 7"}));
     EXPECT_EQ(find_first_file("", ExistenceMask).view(), "");
-    EXPECT_EQ(scripted.calls, 4);  // no search open: no platform call
+    EXPECT_EQ(take_calls(), std::vector<std::string>{});  // no search open: no platform call
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // names what it does:
 //   raise CODE          raise_error with no trap registered
 //   trap CODE           raise_error with a trap that prints last_error()
-//   exit-open FILE TEXT  print TEXT to an Output channel on FILE, then end_run(0)
-//   exit-hook FILE TEXT  as exit-open, after a failing first open; tells how often
-//                        the exit hook was registered and reports each file close
+//   exit-hook FILE TEXT  print TEXT to an Output channel on FILE, after a failing
+//                        first open, then end_run(0); tells how often the exit
+//                        hook was registered and reports each file close
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,11 +52,6 @@ int main(int argc, char** argv) {
         set_error_trap(reporting_trap);
         print_text(0, "before", true);
         raise_error(std::atoi(argv[2]));
-    }
-    if (action == "exit-open" && argc == 4) {
-        if (open_channel(1, argv[2], Output) != NoError) return 101;
-        print_text(1, argv[3], true);
-        end_run(0);
     }
     if (action == "exit-hook" && argc == 4) {
         registered_by_platform = platform.register_exit_hook;
