@@ -90,13 +90,10 @@ FILE* open_output(const char* name) {
 HANDLE handle_of(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
 // NUL, COM1 and the console are no disk files, and opening never empties
-// them. A file that is empty already costs no truncation.
+// them. A file just opened stands at its start, where SetEndOfFile cuts it.
 bool empty_file(FILE* stream) {
     const HANDLE file = handle_of(stream);
-    if (GetFileType(file) != FILE_TYPE_DISK) return true;
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(file, &size) && size.QuadPart == 0) return true;
-    return _chsize(_fileno(stream), 0) == 0;
+    return GetFileType(file) != FILE_TYPE_DISK || SetEndOfFile(file) != 0;
 }
 
 FILE* open_pipe(const char* command) { return _popen(command, "w"); }
