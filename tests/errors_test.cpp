@@ -121,6 +121,21 @@ TEST(RaiseErrorDeathTest, ATrapThatComesBackAbortsTheProcessWithoutAReport) {
     set_error_trap(nullptr);
 }
 
+int failing_flush(std::FILE*) { return EOF; }
+
+// Lines that wait in a stream until the end of the run and cannot leave it
+// turn a run that would end with 0 into one that ends with 1; any other
+// status stays as it is.
+TEST(EndRunDeathTest, AStreamThatCannotBeWrittenAtTheEndFailsTheRun) {
+    PlatformOverride flush(&Platform::flush, failing_flush);
+    clear_end_run_checks();
+    EXPECT_EXIT(end_run(0), ::testing::ExitedWithCode(0), "");
+    check_at_end_run(stdout);
+    EXPECT_EXIT(end_run(0), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(end_run(5), ::testing::ExitedWithCode(5), "");
+    clear_end_run_checks();
+}
+
 TEST(EndRunDeathTest, AnExitThatComesBackAbortsTheProcess) {
     PlatformOverride stand_in(&Platform::exit_process, returning_exit);
     EXPECT_EXIT(end_run(0), Aborted, "");
