@@ -30,6 +30,7 @@ check() {
         echo "terminal of $columns columns and $rows rows:"
         echo "  expected: $expected"
         echo "  reported: $actual"
+        echo "  on the terminal: $(cat -v terminal.txt)"
         failed=$((failed + 1))
     fi
 }
