@@ -9,6 +9,7 @@
 
 #include "support/child_process.h"
 #include "support/program_texts.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -164,13 +165,17 @@ TEST(ConversionRun, ConvertsHiddenAndReadOnlyInputs) {
     write_file(folder / "locked.raw", Sprite);
     fs::permissions(folder / "locked.raw", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     hide_file(folder / ".hidden.raw");
-    for (const char* input : {".hidden.raw", "locked.raw"}) {
-        SCOPED_TRACE(input);
-        const ProcessResult run = convert(folder, {input});
-        EXPECT_EQ(run.output, Banner + converting_line(input) + Done);
-        EXPECT_EQ(read_file(folder / (std::string(input) + ".out")), sprite_source(Sprite));
-        EXPECT_EQ(read_file(folder / input), Sprite);
-    }
+    // Run by a user whom permissions bind, the program may only read the
+    // inputs made here, and opens them for reading alone.
+    as_unprivileged_user(folder.path(), [&] {
+        for (const char* input : {".hidden.raw", "locked.raw"}) {
+            SCOPED_TRACE(input);
+            const ProcessResult run = convert(folder, {input});
+            EXPECT_EQ(run.output, Banner + converting_line(input) + Done);
+            EXPECT_EQ(read_file(folder / (std::string(input) + ".out")), sprite_source(Sprite));
+            EXPECT_EQ(read_file(folder / input), Sprite);
+        }
+    });
 }
 
 TEST(ConversionRun, SendsTheLinesToStandardOutputAndError) {

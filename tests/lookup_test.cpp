@@ -12,11 +12,10 @@
 #include "support/child_process.h"
 #include "support/fake_search.h"
 #include "support/platform_override.h"
+#include "support/unprivileged.h"
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -53,15 +52,6 @@ void make_read_only(const fs::path& path) {
     SetFileAttributesA(path.string().c_str(), FILE_ATTRIBUTE_READONLY);
 #else
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-#endif
-}
-
-// The user can write anything whatever its permissions.
-bool writes_everything() {
-#ifdef _WIN32
-    return false;
-#else
-    return geteuid() == 0;
 #endif
 }
 
@@ -134,10 +124,11 @@ TEST_F(RealLookup, PlainHiddenAndReadOnlyFilesAreFound) {
 }
 
 TEST_F(RealLookup, ReadOnlyFileCarriesItsBit) {
-    if (writes_everything()) GTEST_SKIP() << "this user can write read-only files";
-    write_file("locked.raw", "r");
-    make_read_only("locked.raw");
-    EXPECT_NE(platform_attributes("locked.raw") & ReadOnlyAttribute, 0u);
+    as_unprivileged_user(scratch_.path(), [] {
+        write_file("locked.raw", "r");
+        make_read_only("locked.raw");
+        EXPECT_NE(platform_attributes("locked.raw") & ReadOnlyAttribute, 0u);
+    });
 }
 
 TEST_F(RealLookup, WildcardSearchGoesOnThroughAllMatches) {

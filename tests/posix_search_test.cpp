@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "runtime/lookup.h"
 #include "support/child_process.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -102,19 +102,23 @@ TEST_F(PosixSearch, AttributeWordsByKind) {
 }
 
 TEST_F(PosixSearch, UnwritableFileIsReadOnly) {
-    if (geteuid() == 0) GTEST_SKIP() << "root can write every file";
-    write_file(scratch_ / "locked.raw", "x");
-    fs::permissions(scratch_ / "locked.raw", fs::perms::owner_read);
-    EXPECT_EQ(all_matches(at("locked.raw")), (Entries{{"locked.raw", 0x01}}));
+    as_unprivileged_user(scratch_.path(), [&] {
+        write_file(scratch_ / "plain.raw", "x");
+        write_file(scratch_ / "locked.raw", "x");
+        fs::permissions(scratch_ / "locked.raw", fs::perms::owner_read);
+        EXPECT_EQ(all_matches(at("*.raw")), (Entries{{"locked.raw", 0x01}, {"plain.raw", 0}}));
+        EXPECT_EQ(all_matches(at("locked.raw")), (Entries{{"locked.raw", 0x01}}));
+    });
 }
 
 TEST_F(PosixSearch, NamedEntryNeedsNoListing) {
-    if (geteuid() == 0) GTEST_SKIP() << "root can list every directory";
-    fs::create_directory(scratch_ / "closed");
-    write_file(scratch_ / "closed" / "ball.raw", "x");
-    fs::permissions(scratch_ / "closed", fs::perms::owner_exec);
-    EXPECT_EQ(all_matches(at("closed/ball.raw")), (Entries{{"ball.raw", 0}}));
-    EXPECT_EQ(all_matches(at("closed/ball.ra?")), Entries{});
+    as_unprivileged_user(scratch_.path(), [&] {
+        fs::create_directory(scratch_ / "closed");
+        write_file(scratch_ / "closed" / "ball.raw", "x");
+        fs::permissions(scratch_ / "closed", fs::perms::owner_exec);
+        EXPECT_EQ(all_matches(at("closed/ball.raw")), (Entries{{"ball.raw", 0}}));
+        EXPECT_EQ(all_matches(at("closed/ball.ra?")), Entries{});
+    });
 }
 
 struct PatternCase {

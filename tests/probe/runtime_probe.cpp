@@ -5,6 +5,9 @@
 //   exit-hook FILE TEXT  print TEXT to an Output channel on FILE, after a failing
 //                        first open, then end_run(0); tells how often the exit
 //                        hook was registered and reports each file close
+//   console FILE        writes known texts to standard output and reports in
+//                        FILE what the platform's console queries gave before
+//                        and after each of them
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +40,44 @@ int reporting_close_file(std::FILE* stream) {
     return closed_by_platform(stream);
 }
 
+// Writes `bytes` to standard output through the platform, all of them.
+bool write_out(ConsoleHandle output, const char* bytes) {
+    const auto count = static_cast<std::uint32_t>(std::strlen(bytes));
+    std::uint32_t written = 0;
+    return platform.write_console(output, bytes, count, &written) && written == count;
+}
+
+// The screen buffer as "width,column,row", or "none" when it cannot be read.
+std::string screen_buffer(ConsoleHandle output) {
+    ScreenBufferInfo info = {};
+    if (!platform.screen_buffer_info(output, &info)) return "none";
+    return std::to_string(info.width) + "," + std::to_string(info.cursor_x) + "," +
+           std::to_string(info.cursor_y);
+}
+
+// Reads the screen buffer before and after each of a few known writes, and
+// the largest window's rows; the readings go to a file, where they move no
+// cursor they report.
+int report_console_geometry(const char* report_file) {
+    struct Write {
+        const char* label;
+        const char* bytes;
+    };
+    const Write writes[] = {
+        {"lf", "\n"}, {"abc", "abc"}, {"defg", "defg"}, {"lf", "\n"}, {"lflf", "\n\n"},
+    };
+    const ConsoleHandle output = platform.standard_output();
+    std::string report = "start " + screen_buffer(output);
+    for (const Write& write : writes) {
+        if (!write_out(output, write.bytes)) return 103;
+        report += std::string(" ") + write.label + " " + screen_buffer(output);
+    }
+    report += " rows " + std::to_string(platform.largest_window_rows(output));
+    if (open_channel(1, report_file, Output) != NoError) return 101;
+    print_text(1, report, true);
+    end_run(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,5 +105,6 @@ int main(int argc, char** argv) {
         print_text(0, "registrations " + std::to_string(registrations), true);
         end_run(0);
     }
+    if (action == "console" && argc == 3) return report_console_geometry(argv[2]);
     return 100;
 }
