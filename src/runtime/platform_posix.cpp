@@ -1,8 +1,11 @@
 // The platform table on POSIX: write(2) on descriptor 1 for the console,
 // pipes, names and a directory search of our own, and the C library wrappers
 // shared with Windows. There are no console windows here, so the console
-// queries always fail.
+// queries always fail. Before the table is used, start_process readies the
+// standard descriptors and signals and composes the command line.
 #include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -113,7 +116,47 @@ Platform platform = {
     .find_close = posix_find_close,
 };
 
-void keep_process_arguments(int argc, char** argv) {
+namespace {
+
+// A write to a pipe whose reader has left, or past the file-size limit, would
+// end the process by a signal, without a word; ignored, it is a write that
+// fails, which the caller sees.
+bool ignore_write_signals() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return sigaction(SIGPIPE, &ignore, nullptr) == 0 && sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+}
+
+// A closed standard descriptor would be the next one an open takes, and the
+// console or a standard stream would then write into that file. An open takes
+// the lowest free descriptor: going up from 0, that is the closed one itself.
+bool open_closed_standard_descriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != descriptor) return false;
+    }
+    return true;
+}
+
+// Ends the process before anything of the run has happened.
+[[noreturn]] void end_before_start(const std::string& line) {
+    fputs(line.c_str(), stderr);  // nothing more can be done if this fails
+    exit(1);
+}
+
+}  // namespace
+
+void start_process(int argc, char** argv) {
+    if (!ignore_write_signals()) {
+        end_before_start("glyphform: cannot ignore the broken-pipe and file-size signals\n");
+    }
+    if (!open_closed_standard_descriptors()) {
+        end_before_start("glyphform: cannot open /dev/null for a closed standard descriptor\n");
+    }
+    const int refused = first_refused_argument(argc, argv);
+    if (refused != 0) end_before_start(refusal_line(refused, argv[refused]));
     composed_command_line = compose_command_line(argc, argv);
     have_command_line = true;
 }

@@ -40,7 +40,7 @@ int reporting_close_file(std::FILE* stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    keep_process_arguments(argc, argv);
+    start_process(argc, argv);
     runtime_start();
     if (argc < 2) return 100;
     const std::string action = argv[1];
