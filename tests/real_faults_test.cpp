@@ -11,8 +11,6 @@
 #include "support/child_process.h"
 #include "support/program_texts.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 using Files = std::map<std::string, std::string>;
@@ -21,15 +19,14 @@ const std::string Sprite = "\x3c\x7e\xff";
 const std::string Done = "Done!\n";
 const std::string Converting = converting_line("ball.raw");
 
-// Runs the program in a fresh folder holding ball.raw and gives the result
-// with the files the folder holds afterwards besides ball.raw, which must
-// have kept its bytes.
+#ifndef _WIN32
 struct FaultRun {
     ProcessResult result;
-    Files created;
+    Files created;  // the files besides ball.raw, with their bytes
 };
 
-#ifndef _WIN32
+// Runs the program in a fresh folder holding ball.raw, which must keep its
+// bytes whatever happens.
 FaultRun run_under(const ChildSetup& setup, const std::vector<std::string>& arguments,
                    const std::string& input = Sprite) {
     ScratchDirectory folder;
@@ -132,17 +129,43 @@ constexpr ChildSetup ErrorOnFullDevice = {Stream::Usual, Stream::Usual, Stream::
 // channel's line that cannot be written, to a file, a command or a standard
 // stream, ends the run with status 1.
 TEST(RealFault, NeverEndsInSuccessOverALostLine) {
+    const std::string trapped = Banner + Converting + TrapLines;
     const FaultCase cases[] = {
         {"standard output without a reader", OutputWithoutReader, {"ball.raw"}, "", "", 0,
          {{"ball.raw.out", sprite_source(Sprite)}}},
+        {"CON: without a reader", OutputWithoutReader, {"ball.raw", "-o", "CON:"}, "", "", 1, {}},
+        {"ERR: without a reader", ErrorWithoutReader, {"ball.raw", "-o", "ERR:"}, Banner + Converting + Done, "",
+         1, {}},
         {"standard output on a full device", OutputOnFullDevice, {"ball.raw"}, "", "", 0,
          {{"ball.raw.out", sprite_source(Sprite)}}},
+        {"CON: on a full device", OutputOnFullDevice, {"ball.raw", "-o", "CON:"}, "", "", 1, {}},
+        {"ERR: on a full device", ErrorOnFullDevice, {"ball.raw", "-o", "ERR:"}, Banner + Converting + Done, "", 1,
+         {}},
         {"refused vector, standard error without a reader", ErrorWithoutReader, {"ball.raw", "-o", "a\"b"}, "", "",
          1, {}},
+        {"a command that fails", Usual, {"ball.raw", "-o", "PIPE:false"}, trapped, "", 1, {}},
+        {"a command that cannot write", Usual, {"ball.raw", "-o", "PIPE:cat > /dev/full"}, trapped, std::nullopt, 1,
+         {}},
+        {"a missing command", Usual, {"ball.raw", "-o", "PIPE:no-such-command"}, trapped, std::nullopt, 1, {}},
+        {"a command that ends with status 3", Usual, {"ball.raw", "-o", "PIPE:exit 3"}, trapped, "", 1, {}},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
         expect_outcome(c, run_under(c.setup, c.arguments));
+    }
+}
+
+// A command that leaves at once may be gone before the lines are written to
+// it, or still be there: the lost reader and the status are two faults, and
+// each run meets one of them. Several runs meet both.
+TEST(RealFault, ACommandThatLeavesAtOnceEndsInTheTrap) {
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const FaultRun run = run_under(Usual, {"ball.raw", "-o", "PIPE:exit 3"});
+        EXPECT_EQ(run.result.signal, 0) << "killed by a signal";
+        EXPECT_EQ(run.result.exit_code, 1);
+        EXPECT_EQ(run.result.output, Banner + Converting + TrapLines);
+        EXPECT_EQ(run.created, Files{});
     }
 }
 
@@ -164,6 +187,37 @@ TEST(RealFault, FileSizeLimitEndsInTheTrap) {
     EXPECT_EQ(run.result.exit_code, 1);
     EXPECT_EQ(run.result.output, console);
     EXPECT_EQ(run.created, (Files{{"ball.raw.out", source.substr(0, Limit)}}));
+}
+
+// The command gets the channel's pipe and the standard descriptors, and no
+// other stream of the run: ls lists the descriptors it inherited, and its own.
+TEST(RealFault, ACommandHoldsNoChannelOfTheRun) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    const ProcessResult run = run_program(
+        GLYPHFORM_PROGRAM, {"ball.raw", "-o", "PIPE:cat >/dev/null; ls -l /proc/self/fd >descriptors.txt"},
+        folder.path());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, Banner + Converting + Done);
+    const std::string descriptors = read_file(folder / "descriptors.txt");
+    EXPECT_NE(descriptors.find("descriptors.txt"), std::string::npos) << descriptors;
+    EXPECT_EQ(descriptors.find("ball.raw"), std::string::npos) << descriptors;
+}
+#endif
+
+#ifdef _WIN32
+// Z: is the root of the machine wine runs on.
+TEST(RealFault, NeverEndsInSuccessOverALostLine) {
+    const std::string trapped = Banner + Converting + TrapLines;
+    for (const char* output : {"Z:\\dev\\full", "PIPE:cmd /c exit 3"}) {
+        SCOPED_TRACE(output);
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", Sprite);
+        const ProcessResult run = run_program(GLYPHFORM_PROGRAM, {"ball.raw", "-o", output}, folder.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, trapped);
+        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}}));
+    }
 }
 #endif
 
