@@ -116,31 +116,120 @@ TEST(ArgumentText, NoStorageGivesTheEmptyText) {
     EXPECT_TRUE(argument_text(1).empty());
 }
 
-struct ComposeCase {
+// The argument vector of a POSIX process, composed into one command line.
+// Words are written in the spelling of `spell`.
+struct VectorCase {
     std::vector<const char*> words;
-    const char* line;
+    const char* line;  // the composed line; null: the vector is refused
+    int refused;       // the number of the refused argument, 0 if none
 };
 
-TEST(ComposeCommandLine, QuotesOnlyEmptyWordsAndWordsWithBlanksOrTabs) {
-    const ComposeCase cases[] = {
-        {{"glyphform"}, "glyphform"},
-        {{"glyphform", "-h"}, "glyphform -h"},
-        {{"glyphform", "-h "}, "glyphform \"-h \""},
-        {{"glyphform", ""}, "glyphform \"\""},
-        {{"glyphform", "a\tb", "c"}, "glyphform \"a\tb\" c"},
-        {{"/opt/my tools/glyphform", "ball.raw", "-o", "out"}, "\"/opt/my tools/glyphform\" ball.raw -o out"},
-    };
-    for (const ComposeCase& c : cases) {
-        EXPECT_EQ(compose_command_line(static_cast<int>(c.words.size()), c.words.data()), c.line);
+const VectorCase VectorCases[] = {
+    {{}, "", 0},
+    {{"glyphform"}, "QglyphformQ", 0},
+    {{""}, "QQ", 0},
+    {{"glyphform", "-h"}, "QglyphformQ_-h", 0},
+    {{"glyphform", "-h_"}, "QglyphformQ_Q-h_Q", 0},
+    {{"glyphform", ""}, "QglyphformQ_QQ", 0},
+    {{"glyphform", "aTb", "c"}, "QglyphformQ_QaTbQ_c", 0},
+    {{"/opt/my_tools/glyphform", "ball.raw", "-o", "out"}, "Q/opt/my_tools/glyphformQ_ball.raw_-o_out", 0},
+    // A backslash and a line feed are ordinary bytes, also at a quote.
+    {{"glyphform", "a\\", "b\nc", "d_\\"}, "QglyphformQ_a\\_b\nc_Qd_\\Q", 0},
+    // The program's path loses what cannot be carried and keeps the rest.
+    {{"./qQdir/glyphform", "ball.raw"}, "Q./qdir/glyphformQ_ball.raw", 0},
+    {{"QR_Q", "x"}, "Q_Q_x", 0},
+    {{"aQ_-oQ_b", "in.raw"}, "Qa_-o_bQ_in.raw", 0},
+    // A later word with a double quote or a carriage return has no line.
+    {{"glyphform", "in.raw", "-o", "aQb"}, nullptr, 3},
+    {{"glyphform", "xR.raw", "-o", "yQ"}, nullptr, 1},
+    {{"glyphform", "QQ"}, nullptr, 1},
+    {{"glyphform", "R"}, nullptr, 1},
+    {{"glyphform", "in.raw", "-o", "out", "extraQ"}, nullptr, 4},
+};
+
+TEST(ArgumentVector, IsComposedOrRefusedAsTheTableSays) {
+    for (const VectorCase& c : VectorCases) {
+        std::vector<std::string> spelled;
+        for (const char* word : c.words) spelled.push_back(spell(word));
+        std::vector<const char*> words;
+        for (const std::string& word : spelled) words.push_back(word.c_str());
+        const int count = static_cast<int>(words.size());
+        SCOPED_TRACE(c.line != nullptr ? std::string("line: ") + c.line : "refused " + std::to_string(c.refused));
+        EXPECT_EQ(first_refused_argument(count, words.data()), c.refused);
+        if (c.line != nullptr) {
+            EXPECT_EQ(compose_command_line(count, words.data()), spell(c.line));
+        }
     }
 }
 
-TEST(ComposeCommandLine, SplitsBackIntoTheSameWords) {
-    const std::vector<const char*> words = {"glyphform", "my ball.raw", "", "x\ty", "-o"};
-    const std::string line = compose_command_line(static_cast<int>(words.size()), words.data());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        EXPECT_EQ(split_command_line(line.c_str(), static_cast<int>(i)).view(), words[i]);
+bool cannot_be_carried(const std::string& word) { return word.find_first_of("\"\r") != std::string::npos; }
+
+std::string without_uncarried_bytes(const std::string& path) {
+    std::string kept;
+    for (char byte : path) {
+        if (byte != '"' && byte != '\r') kept += byte;
     }
+    return kept;
+}
+
+// Every vector of one or two words of up to two bytes, each byte one that
+// matters to the splitting rules, after each of a few program paths: one
+// without a double quote or a carriage return after the path splits back
+// word for word, and the path comes back without those bytes; any other is
+// refused at its first such word.
+TEST(ArgumentVector, EveryAcceptedVectorSplitsBackUnchanged) {
+    const std::string bytes = spell("aQ_TR\n\\");
+    std::vector<std::string> words = {""};
+    for (char first : bytes) {
+        words.push_back(std::string(1, first));
+        for (char second : bytes) words.push_back(std::string{first, second});
+    }
+    const std::vector<std::string> paths = {"glyphform", "", spell("/my_tools/glyphform"), spell("./qQd_irR/gTf"),
+                                            spell("QQ_-h")};
+    std::vector<std::vector<std::string>> vectors;
+    for (const std::string& path : paths) {
+        for (const std::string& first : words) {
+            vectors.push_back({path, first});
+            for (const std::string& second : words) vectors.push_back({path, first, second});
+        }
+    }
+    int accepted = 0;
+    for (const std::vector<std::string>& vector : vectors) {
+        std::vector<const char*> argv;
+        std::string typed;
+        for (const std::string& word : vector) {
+            argv.push_back(word.c_str());
+            typed += "[" + word + "]";
+        }
+        SCOPED_TRACE("vector " + typed);
+        const int count = static_cast<int>(argv.size());
+        int refused = 0;
+        for (int number = count - 1; number >= 1; --number) {
+            if (cannot_be_carried(vector[number])) refused = number;
+        }
+        ASSERT_EQ(first_refused_argument(count, argv.data()), refused);
+        if (refused != 0) continue;
+
+        ++accepted;
+        const std::string line = compose_command_line(count, argv.data());
+        const std::string path = without_uncarried_bytes(vector[0]);
+        EXPECT_EQ(split_command_line(line.c_str(), 0).view(), path);
+        for (int number = 1; number < count; ++number) {
+            EXPECT_EQ(split_command_line(line.c_str(), number).view(), vector[number]) << number;
+        }
+        EXPECT_TRUE(split_command_line(line.c_str(), count).empty());
+        // The whole argument string is all that follows the quoted path and a blank.
+        EXPECT_EQ(split_command_line(line.c_str(), -1).view(), line.substr(path.size() + 3));
+    }
+    EXPECT_EQ(accepted, 5 * (31 + 31 * 31));  // 31 words lack both bytes
+}
+
+TEST(ArgumentVector, TheRefusalNamesTheArgumentOnOneLine) {
+    EXPECT_EQ(refusal_line(3, "a\"b"),
+              "glyphform: cannot take argument 3, \"a\\\"b\": it holds a double quote or a carriage return\n");
+    EXPECT_EQ(refusal_line(12, "x\r\n\t\\\x01\x7f\xc3\xa9\""),
+              "glyphform: cannot take argument 12, \"x\\r\\n\\t\\\\\\x01\\x7f\xc3\xa9\\\"\": "
+              "it holds a double quote or a carriage return\n");
 }
 
 }  // namespace

@@ -54,6 +54,59 @@ TEST(UsageDecision, DashHAloneIsUsageEvenWhenAFileHasThatName) {
     EXPECT_EQ(run.exit_code, 0);
 }
 
+#ifndef _WIN32
+struct RefusedVector {
+    std::vector<std::string> arguments;
+    std::string error;  // the one line on standard error
+};
+
+const std::string RefusalEnd = "\": it holds a double quote or a carriage return\n";
+
+// A word that holds a double quote or a carriage return cannot reach the
+// program as it was given: the run ends before anything is written or opened.
+// The folder holds ball.raw, and the files x and ab that such words would
+// otherwise name.
+TEST(ArgumentVector, RefusesAWordThatNoCommandLineCarries) {
+    const RefusedVector vectors[] = {
+        {{"ball.raw", "-o", "a\"b"}, "glyphform: cannot take argument 3, \"a\\\"b" + RefusalEnd},
+        {{"x\r.raw", "-o", "y.asm"}, "glyphform: cannot take argument 1, \"x\\r.raw" + RefusalEnd},
+        {{"ball.raw", "-o", "out.asm", "\""}, "glyphform: cannot take argument 4, \"\\\"" + RefusalEnd},
+        {{"-h", "\"\n\""}, "glyphform: cannot take argument 2, \"\\\"\\n\\\"" + RefusalEnd},
+    };
+    for (const RefusedVector& v : vectors) {
+        SCOPED_TRACE(v.error);
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", "\x3c\x7e\xff");
+        write_file(folder / "x", "\x01");
+        write_file(folder / "ab", "keep");
+        const auto before = files_below(folder.path());
+        const ProcessResult run = run_program(GLYPHFORM_PROGRAM, v.arguments, folder.path());
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.error, v.error);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(files_below(folder.path()), before);
+    }
+}
+
+// The program's own path may hold any byte; it never spills into the
+// arguments, which reach the program unchanged.
+TEST(ArgumentVector, TheProgramPathMayHoldAnyByte) {
+    for (const char* folder_name : {"q\"dir", "my \"tools\"", "a\rb", "\" -h \"", "tab\tand blank "}) {
+        SCOPED_TRACE(folder_name);
+        ScratchDirectory folder;
+        std::filesystem::create_directory(folder / folder_name);
+        std::filesystem::create_symlink(std::filesystem::absolute(GLYPHFORM_PROGRAM),
+                                        folder / folder_name / "glyphform");
+        write_file(folder / "my ball.raw", "\x3c\x7e\xff");
+        const ProcessResult run =
+            run_program(folder / folder_name / "glyphform", {"my ball.raw", "-o", "out.asm"}, folder.path());
+        EXPECT_EQ(run.output, Banner + converting_line("my ball.raw") + "Done!\n");
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(read_file(folder / "out.asm"), sprite_source("\x3c\x7e\xff"));
+    }
+}
+#endif
+
 #ifdef _WIN32
 struct RawDecision {
     const char* command_line;

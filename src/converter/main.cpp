@@ -4,7 +4,7 @@
 #include "runtime/platform.h"
 
 int main(int argc, char** argv) {
-    keep_process_arguments(argc, argv);
+    start_process(argc, argv);
     runtime_start();
     converter_main();
 }

@@ -85,6 +85,12 @@ struct Platform {
 // The process-wide table, filled by the platform file this build links.
 extern Platform platform;
 
-// Hands the process's argument vector to the platform layer. The POSIX layer
-// composes its command line from it; Windows reads its own and ignores it.
-void keep_process_arguments(int argc, char** argv);
+// The first call of the process, before anything is opened or written: it
+// prepares the process and hands the platform layer the argument vector.
+// Windows reads its own command line and needs nothing of it. On POSIX,
+// closed standard descriptors are opened on the null device and the
+// broken-pipe and file-size signals are ignored, so a lost reader or a full
+// quota is a write that fails; then the command line is composed from the
+// vector, or a vector that no command line can carry ends the run with one
+// line on standard error and exit status 1.
+void start_process(int argc, char** argv);

@@ -1,9 +1,12 @@
 // The platform table on POSIX: write(2) on descriptor 1 for the console,
 // opening files, pipes, names and a directory search of our own, and the C
 // library wrappers shared with Windows. There are no console windows here, so
-// the console queries always fail.
+// the console queries always fail. Before the table is used, start_process
+// readies the standard descriptors and signals and composes the command line.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -147,7 +150,50 @@ Platform platform = {
     .find_close = posix_find_close,
 };
 
-void keep_process_arguments(int argc, char** argv) {
+namespace {
+
+// A write to a pipe whose reader has left, or past the file-size limit, would
+// end the process by a signal, without a word; ignored, it is a write that
+// fails, which the caller sees.
+bool ignore_write_signals() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return sigaction(SIGPIPE, &ignore, nullptr) == 0 && sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+}
+
+// A closed standard descriptor would be the next one an open takes, and the
+// console or a standard stream would then write into that file. One poll
+// tells which are closed (POLLNVAL); an open takes the lowest free
+// descriptor, so going up from 0 each open takes the closed one itself.
+bool open_closed_standard_descriptors() {
+    pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    if (poll(standard, 3, 0) < 0) return false;
+    for (const pollfd& descriptor : standard) {
+        if ((descriptor.revents & POLLNVAL) == 0) continue;
+        const int opened = open("/dev/null", descriptor.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != descriptor.fd) return false;
+    }
+    return true;
+}
+
+// Ends the process before anything of the run has happened.
+[[noreturn]] void end_before_start(const std::string& line) {
+    fputs(line.c_str(), stderr);  // nothing more can be done if this fails
+    exit(1);
+}
+
+}  // namespace
+
+void start_process(int argc, char** argv) {
+    if (!ignore_write_signals()) {
+        end_before_start("glyphform: cannot ignore the broken-pipe and file-size signals\n");
+    }
+    if (!open_closed_standard_descriptors()) {
+        end_before_start("glyphform: cannot open /dev/null for a closed standard descriptor\n");
+    }
+    const int refused = first_refused_argument(argc, argv);
+    if (refused != 0) end_before_start(refusal_line(refused, argv[refused]));
     composed_command_line = compose_command_line(argc, argv);
     have_command_line = true;
 }

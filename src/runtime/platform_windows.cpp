@@ -185,4 +185,4 @@ Platform platform = {
     .find_close = find_close,
 };
 
-void keep_process_arguments(int, char**) {}
+void start_process(int, char**) {}

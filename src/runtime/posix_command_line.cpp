@@ -1,16 +1,68 @@
 #include "runtime/posix_command_line.h"
 
+#include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The bytes that the splitting rules never hand back inside an argument.
+constexpr const char* UncarriedBytes = "\"\r";
+
+bool is_uncarried(char byte) { return byte != '\0' && std::strchr(UncarriedBytes, byte) != nullptr; }
+
+void append_program_path(std::string& line, const char* path) {
+    line += '"';
+    for (const char* at = path; *at != '\0'; ++at) {
+        if (!is_uncarried(*at)) line += *at;
+    }
+    line += '"';
+}
+
+void append_argument(std::string& line, const char* word) {
+    const bool quoted = *word == '\0' || std::strpbrk(word, " \t") != nullptr;
+    line += ' ';
+    if (quoted) line += '"';
+    line += word;
+    if (quoted) line += '"';
+}
+
+void append_escaped(std::string& line, unsigned char byte) {
+    switch (byte) {
+    case '"': line += "\\\""; return;
+    case '\\': line += "\\\\"; return;
+    case '\r': line += "\\r"; return;
+    case '\n': line += "\\n"; return;
+    case '\t': line += "\\t"; return;
+    }
+    if (byte >= 0x20 && byte != 0x7f) {
+        line += static_cast<char>(byte);
+        return;
+    }
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+    line += escape;
+}
+
+}  // namespace
+
+int first_refused_argument(int argc, const char* const* argv) {
+    for (int number = 1; number < argc; ++number) {
+        if (std::strpbrk(argv[number], UncarriedBytes) != nullptr) return number;
+    }
+    return 0;
+}
 
 std::string compose_command_line(int argc, const char* const* argv) {
     std::string line;
-    for (int i = 0; i < argc; ++i) {
-        const char* word = argv[i];
-        if (i > 0) line += ' ';
-        const bool quoted = *word == '\0' || std::strpbrk(word, " \t") != nullptr;
-        if (quoted) line += '"';
-        line += word;
-        if (quoted) line += '"';
-    }
+    if (argc < 1) return line;
+    append_program_path(line, argv[0]);
+    for (int number = 1; number < argc; ++number) append_argument(line, argv[number]);
+    return line;
+}
+
+std::string refusal_line(int number, const char* word) {
+    std::string line = "glyphform: cannot take argument " + std::to_string(number) + ", \"";
+    for (const char* at = word; *at != '\0'; ++at) append_escaped(line, static_cast<unsigned char>(*at));
+    line += "\": it holds a double quote or a carriage return\n";
     return line;
 }

@@ -4,6 +4,21 @@
 
 #include <string>
 
-// Joins the words with single blanks; a word that is empty or holds a blank
-// or a tab is wrapped in double quotes.
+// The number of the first word after the program's path that holds a double
+// quote or a carriage return, or 0 when there is none. The splitting rules
+// never hand back either byte inside an argument, so no command line can
+// carry such a word: the vector has to be refused.
+int first_refused_argument(int argc, const char* const* argv);
+
+// The line that the splitting rules take apart into the words again, for a
+// vector that first_refused_argument accepts. The program's path is always
+// quoted and loses its double quotes and carriage returns, so whatever bytes
+// it holds, it never spills into the arguments; every later word comes back
+// unchanged: the words are joined with single blanks, and one that is empty
+// or holds a blank or a tab is wrapped in double quotes.
 std::string compose_command_line(int argc, const char* const* argv);
+
+// The one line, LF included, that refuses argument `number`. Its text is
+// shown in double quotes, with a backslash before a double quote or a
+// backslash and control bytes written as escapes, so the line stays one line.
+std::string refusal_line(int number, const char* word);

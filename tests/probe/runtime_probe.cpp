@@ -81,7 +81,7 @@ int report_console_geometry(const char* report_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    keep_process_arguments(argc, argv);
+    start_process(argc, argv);
     runtime_start();
     if (argc < 2) return 100;
     const std::string action = argv[1];

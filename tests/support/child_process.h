@@ -9,6 +9,7 @@
 
 struct ProcessResult {
     int exit_code = -1;     // -1 also when the child was killed or never started
+    int signal = 0;         // POSIX: the signal that ended the child, 0 if none
     bool timed_out = false;
     std::string output;     // the bytes of standard output
     std::string error;      // the bytes of standard error
@@ -20,6 +21,27 @@ struct ProcessResult {
 ProcessResult run_program(const std::filesystem::path& program,
                           const std::vector<std::string>& arguments,
                           const std::filesystem::path& directory = {});
+
+#ifndef _WIN32
+// What a child's standard descriptor is in a run under a real fault. Usual is
+// what run_program gives: input from the null device, output and error
+// captured in the result.
+enum class Stream { Usual, Closed, FullDevice, PipeWithoutReader };
+
+struct ChildSetup {
+    Stream input = Stream::Usual;
+    Stream output = Stream::Usual;
+    Stream error = Stream::Usual;
+    long file_size_limit = 0;  // the size no file may grow beyond, in bytes; 0: none
+};
+
+// run_program with the child's descriptors and file-size limit as `setup`
+// says. The broken-pipe and file-size signals are at their defaults in the
+// child, whatever the test process does with them. A stream that is not
+// Usual leaves its part of the result empty.
+ProcessResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& directory, const ChildSetup& setup);
+#endif
 
 // Windows only: runs `program` with exactly `command_line` as its raw line.
 ProcessResult run_raw_command_line(const std::filesystem::path& program,
