@@ -15,6 +15,12 @@
 #include "support/child_process.h"
 #include "support/platform_override.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -550,6 +556,31 @@ TEST_F(ChannelsOnFakeStreams, StandardStreamCloseIsNeverAFailure) {
     print_text(1, "x", false);
     EXPECT_EQ(last_error(), FileIoError);
     EXPECT_EQ(close_channel(1), NoError);
+}
+
+// Only a file is emptied: the null device and a FIFO take the lines as
+// they are.
+TEST_F(Channels, OutputOnADeviceOrAFifoEmptiesNothing) {
+#ifdef _WIN32
+    const char* const null_device = "NUL";
+#else
+    const char* const null_device = "/dev/null";
+#endif
+    ASSERT_EQ(open_channel(2, null_device, Output), NoError);
+    print_text(2, "gone", true);
+    EXPECT_EQ(close_channel(2), NoError);
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    const int reader = open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(open_channel(2, path("fifo"), Output), NoError);
+    print_text(2, "through", true);
+    EXPECT_EQ(close_channel(2), NoError);
+    char received[16] = {};
+    EXPECT_EQ(read(reader, received, sizeof received), 8);
+    EXPECT_STREQ(received, "through\n");
+    close(reader);
+#endif
 }
 
 #ifdef __linux__

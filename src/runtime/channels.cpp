@@ -100,7 +100,7 @@ bool held_by_a_channel(std::FILE* stream) {
 // Output empties its file, so the file is first opened as it is and looked
 // at: one that an open channel holds (the input itself, under any name) is
 // left untouched and refused.
-RuntimeErrorCode open_output(const char* name, std::FILE** opened) {
+RuntimeErrorCode open_output_file(const char* name, std::FILE** opened) {
     std::FILE* stream = platform.open_output(name);
     if (stream == nullptr) return FileNotFound;
     if (held_by_a_channel(stream) || !platform.empty_file(stream)) {
@@ -123,7 +123,7 @@ RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode) {
     } else {
         platform.use_native_separators(name.data());
         if (mode == Output) {
-            const RuntimeErrorCode opened = open_output(name.c_str(), &stream);
+            const RuntimeErrorCode opened = open_output_file(name.c_str(), &stream);
             if (opened != NoError) return opened;
         } else {
             stream = open_binary(name.c_str());
