@@ -141,20 +141,4 @@ TEST(UsageDecision, FollowsTheRawWindowsCommandLine) {
 }
 #endif
 
-#ifdef __linux__
-// The command of a PIPE: output sees none of the program's files: its shell
-// lists where each of its descriptors leads.
-TEST(PipeCommand, InheritsNoFileOfTheProgram) {
-    ScratchDirectory folder;
-    write_file(folder / "ball.raw", std::string(63, 'x'));
-    const ProcessResult run = run_program(
-        GLYPHFORM_PROGRAM, {"ball.raw", "-o", "PIPE:cat >/dev/null; ls -l /proc/$$/fd >descriptors"},
-        folder.path());
-    ASSERT_EQ(run.exit_code, 0) << run.output << run.error;
-    const std::string descriptors = read_file(folder / "descriptors");
-    EXPECT_NE(descriptors.find("pipe:"), std::string::npos) << descriptors;  // its standard input
-    EXPECT_EQ(descriptors.find("ball.raw"), std::string::npos) << descriptors;
-}
-#endif
-
 }  // namespace

@@ -19,7 +19,6 @@ const std::string Sprite = "\x3c\x7e\xff";
 const std::string Done = "Done!\n";
 const std::string Converting = converting_line("ball.raw");
 
-#ifndef _WIN32
 struct FaultRun {
     ProcessResult result;
     Files created;  // the files besides ball.raw, with their bytes
@@ -37,6 +36,35 @@ FaultRun run_under(const ChildSetup& setup, const std::vector<std::string>& argu
     return run;
 }
 
+// Each row: the setup of the standard descriptors, the arguments, and the
+// whole outcome. Where a stream is not Usual, nothing of it is captured.
+struct FaultCase {
+    const char* what;
+    ChildSetup setup;
+    std::vector<std::string> arguments;
+    std::string output;
+    std::optional<std::string> error;  // none: the failing command's own words
+    int exit_code;
+    Files created;
+};
+
+void expect_outcome(const FaultCase& c, const FaultRun& run) {
+    EXPECT_EQ(run.result.signal, 0) << "killed by a signal";
+    EXPECT_EQ(run.result.exit_code, c.exit_code);
+    EXPECT_EQ(run.result.output, c.output);
+    if (c.error) {
+        EXPECT_EQ(run.result.error, *c.error);
+    }
+    EXPECT_EQ(run.created, c.created);
+}
+
+constexpr ChildSetup Usual = {};
+constexpr ChildSetup OutputWithoutReader = {Stream::Usual, Stream::PipeWithoutReader, Stream::Usual};
+constexpr ChildSetup ErrorWithoutReader = {Stream::Usual, Stream::Usual, Stream::PipeWithoutReader};
+constexpr ChildSetup OutputOnFullDevice = {Stream::Usual, Stream::FullDevice, Stream::Usual};
+constexpr ChildSetup ErrorOnFullDevice = {Stream::Usual, Stream::Usual, Stream::FullDevice};
+
+#ifndef _WIN32
 // How a run ends when its standard descriptors are all usual.
 struct Ending {
     const char* what;
@@ -97,33 +125,7 @@ TEST(ClosedStandardDescriptor, RefusedVectorEndsWithStatusOne) {
     }
 }
 
-// Each row: the setup of the standard descriptors, the arguments, and the
-// whole outcome. Where a stream is not Usual, nothing of it is captured.
-struct FaultCase {
-    const char* what;
-    ChildSetup setup;
-    std::vector<std::string> arguments;
-    std::string output;
-    std::optional<std::string> error;  // none: the failing command's own words
-    int exit_code;
-    Files created;
-};
-
-void expect_outcome(const FaultCase& c, const FaultRun& run) {
-    EXPECT_EQ(run.result.signal, 0) << "killed by a signal";
-    EXPECT_EQ(run.result.exit_code, c.exit_code);
-    EXPECT_EQ(run.result.output, c.output);
-    if (c.error) {
-        EXPECT_EQ(run.result.error, *c.error);
-    }
-    EXPECT_EQ(run.created, c.created);
-}
-
-constexpr ChildSetup Usual = {};
-constexpr ChildSetup OutputWithoutReader = {Stream::Usual, Stream::PipeWithoutReader, Stream::Usual};
-constexpr ChildSetup ErrorWithoutReader = {Stream::Usual, Stream::Usual, Stream::PipeWithoutReader};
-constexpr ChildSetup OutputOnFullDevice = {Stream::Usual, Stream::FullDevice, Stream::Usual};
-constexpr ChildSetup ErrorOnFullDevice = {Stream::Usual, Stream::Usual, Stream::FullDevice};
+#endif
 
 // A console line that cannot be written is dropped and the run goes on; a
 // channel's line that cannot be written, to a file, a command or a standard
@@ -141,13 +143,21 @@ TEST(RealFault, NeverEndsInSuccessOverALostLine) {
         {"CON: on a full device", OutputOnFullDevice, {"ball.raw", "-o", "CON:"}, "", "", 1, {}},
         {"ERR: on a full device", ErrorOnFullDevice, {"ball.raw", "-o", "ERR:"}, Banner + Converting + Done, "", 1,
          {}},
+        {"a command that ends with status 3", Usual, {"ball.raw", "-o", "PIPE:exit 3"}, trapped, "", 1, {}},
+#ifdef _WIN32
+        // Z: is the root of the machine wine runs on.
+        {"an output on a full device", Usual, {"ball.raw", "-o", "Z:\\dev\\full"}, trapped, "", 1, {}},
+        {"a command that fails", Usual, {"ball.raw", "-o", "PIPE:cmd /c exit 3"}, trapped, "", 1, {}},
+        {"a missing command", Usual, {"ball.raw", "-o", "PIPE:no-such-command"}, trapped, std::nullopt, 1, {}},
+#else
+        {"an output on a full device", Usual, {"ball.raw", "-o", "/dev/full"}, trapped, "", 1, {}},
         {"refused vector, standard error without a reader", ErrorWithoutReader, {"ball.raw", "-o", "a\"b"}, "", "",
          1, {}},
         {"a command that fails", Usual, {"ball.raw", "-o", "PIPE:false"}, trapped, "", 1, {}},
         {"a command that cannot write", Usual, {"ball.raw", "-o", "PIPE:cat > /dev/full"}, trapped, std::nullopt, 1,
          {}},
         {"a missing command", Usual, {"ball.raw", "-o", "PIPE:no-such-command"}, trapped, std::nullopt, 1, {}},
-        {"a command that ends with status 3", Usual, {"ball.raw", "-o", "PIPE:exit 3"}, trapped, "", 1, {}},
+#endif
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,6 +165,7 @@ TEST(RealFault, NeverEndsInSuccessOverALostLine) {
     }
 }
 
+#ifndef _WIN32
 // A command that leaves at once may be gone before the lines are written to
 // it, or still be there: the lost reader and the status are two faults, and
 // each run meets one of them. Several runs meet both.
@@ -205,20 +216,5 @@ TEST(RealFault, ACommandHoldsNoChannelOfTheRun) {
 }
 #endif
 
-#ifdef _WIN32
-// Z: is the root of the machine wine runs on.
-TEST(RealFault, NeverEndsInSuccessOverALostLine) {
-    const std::string trapped = Banner + Converting + TrapLines;
-    for (const char* output : {"Z:\\dev\\full", "PIPE:cmd /c exit 3"}) {
-        SCOPED_TRACE(output);
-        ScratchDirectory folder;
-        write_file(folder / "ball.raw", Sprite);
-        const ProcessResult run = run_program(GLYPHFORM_PROGRAM, {"ball.raw", "-o", output}, folder.path());
-        EXPECT_EQ(run.exit_code, 1);
-        EXPECT_EQ(run.output, trapped);
-        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}}));
-    }
-}
-#endif
 
 }  // namespace

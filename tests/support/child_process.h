@@ -22,10 +22,10 @@ ProcessResult run_program(const std::filesystem::path& program,
                           const std::vector<std::string>& arguments,
                           const std::filesystem::path& directory = {});
 
-#ifndef _WIN32
-// What a child's standard descriptor is in a run under a real fault. Usual is
+// What a child's standard stream is in a run under a real fault. Usual is
 // what run_program gives: input from the null device, output and error
-// captured in the result.
+// captured in the result. Windows has no Closed stream and no file-size
+// limit; its FullDevice is the one wine reaches as Z:\dev\full.
 enum class Stream { Usual, Closed, FullDevice, PipeWithoutReader };
 
 struct ChildSetup {
@@ -35,18 +35,18 @@ struct ChildSetup {
     long file_size_limit = 0;  // the size no file may grow beyond, in bytes; 0: none
 };
 
-// run_program with the child's descriptors and file-size limit as `setup`
-// says. The broken-pipe and file-size signals are at their defaults in the
-// child, whatever the test process does with them. A stream that is not
-// Usual leaves its part of the result empty.
+// run_program with the child's standard streams and file-size limit as
+// `setup` says. On POSIX the broken-pipe and file-size signals are at their
+// defaults in the child, whatever the test process does with them. A stream
+// that is not Usual leaves its part of the result empty.
 ProcessResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& directory, const ChildSetup& setup);
-#endif
 
 // Windows only: runs `program` with exactly `command_line` as its raw line.
 ProcessResult run_raw_command_line(const std::filesystem::path& program,
                                    const std::string& command_line,
-                                   const std::filesystem::path& directory = {});
+                                   const std::filesystem::path& directory = {},
+                                   const ChildSetup& setup = {});
 
 // The status a parent sees for a child that ended with exit(status):
 // all 32 bits on Windows, the low eight on POSIX.

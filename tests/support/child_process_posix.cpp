@@ -115,7 +115,7 @@ ProcessResult run_program(const fs::path& program, const std::vector<std::string
     return run_program(program, arguments, directory, ChildSetup{});
 }
 
-ProcessResult run_raw_command_line(const fs::path&, const std::string&, const fs::path&) {
+ProcessResult run_raw_command_line(const fs::path&, const std::string&, const fs::path&, const ChildSetup&) {
     // POSIX processes get an argument vector, never a raw line.
     return ProcessResult{};
 }

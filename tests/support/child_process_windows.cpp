@@ -17,15 +17,42 @@ HANDLE open_inheritable(const fs::path& path, DWORD access, DWORD disposition) {
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The writing end of a pipe whose reading end is closed already.
+HANDLE pipe_without_reader() {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE reader = nullptr, writer = nullptr;
+    if (!CreatePipe(&reader, &writer, &inherit, 0)) return INVALID_HANDLE_VALUE;
+    CloseHandle(reader);
+    return writer;
+}
+
+// A handle for an output stream of the child; `capture` receives a Usual one.
+HANDLE open_output(Stream stream, const fs::path& capture) {
+    switch (stream) {
+    case Stream::Usual: return open_inheritable(capture, GENERIC_WRITE, CREATE_ALWAYS);
+    case Stream::FullDevice: return open_inheritable("Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING);
+    case Stream::PipeWithoutReader: return pipe_without_reader();
+    case Stream::Closed: break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 ProcessResult run_raw_command_line(const fs::path& program, const std::string& command_line,
-                                   const fs::path& directory) {
+                                   const fs::path& directory, const ChildSetup& setup) {
     ScratchDirectory capture;
     ProcessResult result;
     HANDLE in = open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-    HANDLE out = open_inheritable(capture / "stdout", GENERIC_WRITE, CREATE_ALWAYS);
-    HANDLE err = open_inheritable(capture / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE out = open_output(setup.output, capture / "stdout");
+    HANDLE err = open_output(setup.error, capture / "stderr");
+    if (setup.input != Stream::Usual || setup.file_size_limit != 0 || out == INVALID_HANDLE_VALUE ||
+        err == INVALID_HANDLE_VALUE) {
+        for (HANDLE handle : {in, out, err}) {
+            if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        }
+        return result;  // a setup Windows cannot make: exit code -1
+    }
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -62,12 +89,17 @@ ProcessResult run_raw_command_line(const fs::path& program, const std::string& c
 }
 
 ProcessResult run_program(const fs::path& program, const std::vector<std::string>& arguments,
-                          const fs::path& directory) {
+                          const fs::path& directory, const ChildSetup& setup) {
     const std::string name = program.filename().string();
     std::vector<const char*> words{name.c_str()};
     for (const std::string& word : arguments) words.push_back(word.c_str());
     const std::string line = compose_command_line(static_cast<int>(words.size()), words.data());
-    return run_raw_command_line(program, line, directory);
+    return run_raw_command_line(program, line, directory, setup);
+}
+
+ProcessResult run_program(const fs::path& program, const std::vector<std::string>& arguments,
+                          const fs::path& directory) {
+    return run_program(program, arguments, directory, ChildSetup{});
 }
 
 int reported_exit_status(int status) { return status; }
