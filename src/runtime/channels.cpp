@@ -197,10 +197,9 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
         // (and on some C libraries the stream's buffer).
         const long offset = static_cast<long>(position) - 1;
         if (!entry->position_known || entry->position != offset) {
-            entry->position_known = false;
-            if (platform.seek(entry->stream, offset) != 0) return set_last_error(FileIoError);
+            entry->position_known = platform.seek(entry->stream, offset) == 0;
+            if (!entry->position_known) return set_last_error(FileIoError);
             entry->position = offset;
-            entry->position_known = true;
         }
     }
     const std::size_t length = buffer.size();

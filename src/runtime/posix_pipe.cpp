@@ -19,13 +19,7 @@ struct PipeCommand {
 constexpr int MostPipes = 255;  // one for each channel at the most
 PipeCommand commands[MostPipes];
 
-PipeCommand* free_slot() {
-    for (PipeCommand& slot : commands) {
-        if (slot.stream == nullptr) return &slot;
-    }
-    return nullptr;
-}
-
+// The slot of `stream`; a free slot for null.
 PipeCommand* slot_of(std::FILE* stream) {
     for (PipeCommand& slot : commands) {
         if (slot.stream == stream) return &slot;
@@ -67,7 +61,7 @@ int wait_for(pid_t process) {
 }  // namespace
 
 std::FILE* posix_open_pipe(const char* command) {
-    PipeCommand* slot = free_slot();
+    PipeCommand* slot = slot_of(nullptr);
     int ends[2];
     if (slot == nullptr || pipe2(ends, O_CLOEXEC) != 0) return nullptr;
     pid_t process;
