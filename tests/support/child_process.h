@@ -9,6 +9,7 @@
 
 struct ProcessResult {
     int exit_code = -1;     // -1 also when the child was killed or never started
+    std::string start_failure;  // why the child never started, with the reason; empty once it did
     int signal = 0;         // POSIX: the signal that ended the child, 0 if none
     bool timed_out = false;
     std::string output;     // the bytes of standard output
