@@ -2,6 +2,7 @@
 // position, writing, closing, and the exit hook.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -487,6 +489,9 @@ TEST_F(Channels, PipeCloseReportsACommandThatFailed) {
         {"exit 0", NoError},
         {"exit 3", FileIoError},
         {"no-such-command-anywhere", FileIoError},
+#ifndef _WIN32
+        {"kill -9 $$", FileIoError},  // ended by a signal, with no status
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -494,6 +499,63 @@ TEST_F(Channels, PipeCloseReportsACommandThatFailed) {
         EXPECT_EQ(close_channel(3), c.closed);
         EXPECT_EQ(last_error(), c.closed);
         EXPECT_EQ(write_channel(3, "x"), IllegalFunctionCall);  // closed all the same
+    }
+}
+
+// A command may stop reading whenever it likes, and only its status tells
+// whether it did its job. A write longer than any pipe holds, to a command
+// that never reads, waits until the command has gone and then fails: the
+// lines that follow can only fail too, yet the command's status alone
+// decides the close.
+TEST_F(Channels, PipeCloseFollowsTheStatusOfACommandThatStoppedReading) {
+    struct Case {
+        const char* command;
+        RuntimeErrorCode closed;
+    };
+#ifndef _WIN32
+    // As in the program, where start-up ignores it, a write without a
+    // reader fails instead of ending the process.
+    struct BrokenPipeIgnored {
+        void (*previous)(int) = signal(SIGPIPE, SIG_IGN);
+        ~BrokenPipeIgnored() { signal(SIGPIPE, previous); }
+    } ignored;
+#endif
+    const std::string more_than_a_pipe_holds(1 << 20, 'x');
+    for (const Case& c : {Case{"exit 0", NoError}, Case{"exit 3", FileIoError}}) {
+        SCOPED_TRACE(c.command);
+        ASSERT_EQ(open_channel(3, "PIPE:"s + c.command, Output), NoError);
+        EXPECT_EQ(write_channel(3, more_than_a_pipe_holds), FileIoError);
+        print_text(3, "one", true);
+        EXPECT_EQ(close_channel(3), c.closed);
+    }
+}
+
+int failing_flush(std::FILE*) {
+    errno = EIO;
+    return EOF;
+}
+std::size_t failing_write(const void*, std::size_t, std::FILE*) {
+    errno = EIO;
+    return 0;
+}
+
+// A pipe's write or flush that fails while the command still reads has lost
+// lines, whatever the command's status.
+TEST_F(Channels, PipeCloseReportsAFailedWriteToACommandThatReads) {
+#ifdef _WIN32
+    const std::string command = "PIPE:more >NUL";
+#else
+    const std::string command = "PIPE:cat >/dev/null";
+#endif
+    for (bool write_fails : {true, false}) {
+        SCOPED_TRACE(write_fails ? "write" : "flush");
+        ASSERT_EQ(open_channel(3, command, Output), NoError);
+        {
+            PlatformOverride write(&Platform::write, write_fails ? failing_write : real.write);
+            print_text(3, "one", true);
+        }
+        PlatformOverride flush(&Platform::flush, write_fails ? real.flush : failing_flush);
+        EXPECT_EQ(close_channel(3), FileIoError);
     }
 }
 

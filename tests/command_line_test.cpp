@@ -139,12 +139,16 @@ const VectorCase VectorCases[] = {
     {{"./qQdir/glyphform", "ball.raw"}, "Q./qdir/glyphformQ_ball.raw", 0},
     {{"QR_Q", "x"}, "Q_Q_x", 0},
     {{"aQ_-oQ_b", "in.raw"}, "Qa_-o_bQ_in.raw", 0},
-    // A later word with a double quote or a carriage return has no line.
+    // An argument the program reads with a double quote or a carriage
+    // return has no line.
     {{"glyphform", "in.raw", "-o", "aQb"}, nullptr, 3},
     {{"glyphform", "xR.raw", "-o", "yQ"}, nullptr, 1},
     {{"glyphform", "QQ"}, nullptr, 1},
     {{"glyphform", "R"}, nullptr, 1},
-    {{"glyphform", "in.raw", "-o", "out", "extraQ"}, nullptr, 4},
+    // A word after the third is never read: it goes into the line as it is
+    // and cannot reach the three before it.
+    {{"glyphform", "in.raw", "-o", "out", "extraQ", "R"}, "QglyphformQ_in.raw_-o_out_extraQ_R", 0},
+    {{"glyphform", "", "", "", "Q_"}, "QglyphformQ_QQ_QQ_QQ_QQ_Q", 0},
 };
 
 TEST(ArgumentVector, IsComposedOrRefusedAsTheTableSays) {
@@ -157,7 +161,12 @@ TEST(ArgumentVector, IsComposedOrRefusedAsTheTableSays) {
         SCOPED_TRACE(c.line != nullptr ? std::string("line: ") + c.line : "refused " + std::to_string(c.refused));
         EXPECT_EQ(first_refused_argument(count, words.data()), c.refused);
         if (c.line != nullptr) {
-            EXPECT_EQ(compose_command_line(count, words.data()), spell(c.line));
+            const std::string line = compose_command_line(count, words.data());
+            EXPECT_EQ(line, spell(c.line));
+            // What the program reads comes back whatever follows it.
+            for (int number = 1; number < count && number <= 3; ++number) {
+                EXPECT_EQ(split_command_line(line.c_str(), number).view(), words[number]) << number;
+            }
         }
     }
 }

@@ -70,7 +70,6 @@ TEST(ArgumentVector, RefusesAWordThatNoCommandLineCarries) {
     const RefusedVector vectors[] = {
         {{"ball.raw", "-o", "a\"b"}, "glyphform: cannot take argument 3, \"a\\\"b" + RefusalEnd},
         {{"x\r.raw", "-o", "y.asm"}, "glyphform: cannot take argument 1, \"x\\r.raw" + RefusalEnd},
-        {{"ball.raw", "-o", "out.asm", "\""}, "glyphform: cannot take argument 4, \"\\\"" + RefusalEnd},
         {{"-h", "\"\n\""}, "glyphform: cannot take argument 2, \"\\\"\\n\\\"" + RefusalEnd},
     };
     for (const RefusedVector& v : vectors) {
@@ -106,6 +105,27 @@ TEST(ArgumentVector, TheProgramPathMayHoldAnyByte) {
     }
 }
 #endif
+
+// The program reads three arguments: a later word changes nothing, whatever
+// it holds, on either build.
+TEST(ArgumentVector, AWordAfterTheThirdIsNeverRead) {
+    const std::vector<std::string> vectors[] = {
+        {"ball.raw", "-o", "out.asm", "extra\"q"},
+        {"ball.raw", "-o", "out.asm", "\"", "a\rb"},
+        {"ball.raw", "", "", "\"-h"},
+    };
+    for (const std::vector<std::string>& arguments : vectors) {
+        SCOPED_TRACE(arguments.back());
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", "\x3c\x7e\xff");
+        const ProcessResult run = run_program(GLYPHFORM_PROGRAM, arguments, folder.path());
+        EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + "Done!\n");
+        EXPECT_EQ(run.error, "");
+        EXPECT_EQ(run.exit_code, 0);
+        const std::string output = arguments[2].empty() ? "ball.raw.out" : "out.asm";
+        EXPECT_EQ(read_file(folder / output), sprite_source("\x3c\x7e\xff"));
+    }
+}
 
 #ifdef _WIN32
 struct RawDecision {

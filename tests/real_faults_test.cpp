@@ -3,6 +3,8 @@
 // happens, the input keeps its bytes and a lost line is never "Done!".
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -24,17 +26,48 @@ struct FaultRun {
     Files created;  // the files besides ball.raw, with their bytes
 };
 
-// Runs the program in a fresh folder holding ball.raw, which must keep its
+// Runs `program` in a fresh folder holding ball.raw, which must keep its
 // bytes whatever happens.
-FaultRun run_under(const ChildSetup& setup, const std::vector<std::string>& arguments,
-                   const std::string& input = Sprite) {
+FaultRun run_in_fresh_folder(const std::string& program, const ChildSetup& setup,
+                             const std::vector<std::string>& arguments, const std::string& input) {
     ScratchDirectory folder;
     write_file(folder / "ball.raw", input);
-    FaultRun run{run_program(GLYPHFORM_PROGRAM, arguments, folder.path(), setup), files_below(folder.path())};
+    FaultRun run{run_program(program, arguments, folder.path(), setup), files_below(folder.path())};
     EXPECT_EQ(run.created["ball.raw"], input) << "the input lost its bytes";
     run.created.erase("ball.raw");
     return run;
 }
+
+FaultRun run_under(const ChildSetup& setup, const std::vector<std::string>& arguments,
+                   const std::string& input = Sprite) {
+    return run_in_fresh_folder(GLYPHFORM_PROGRAM, setup, arguments, input);
+}
+
+#ifndef _WIN32
+// run_under, with the program started by `launcher` (a program and the
+// words before the program's path), so that it inherits what the launcher
+// sets: a limit or an ignored signal.
+FaultRun run_launched(const std::vector<std::string>& launcher, const ChildSetup& setup,
+                      const std::vector<std::string>& arguments) {
+    std::vector<std::string> words(launcher.begin() + 1, launcher.end());
+    words.push_back(GLYPHFORM_PROGRAM);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return run_in_fresh_folder(launcher.front(), setup, words, Sprite);
+}
+
+std::vector<std::string> with_descriptor_limit(int limit) {
+    return {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\""};
+}
+
+const std::vector<std::string> IgnoringChildSignal = {"/usr/bin/env", "--ignore-signal=CHLD"};
+
+// The signals a process ignores, by the mask its status file shows.
+unsigned long long ignored_signals(const std::string& status_line) {
+    EXPECT_EQ(status_line.rfind("SigIgn:\t", 0), 0u) << status_line;
+    return status_line.size() > 8 ? std::stoull(status_line.substr(8), nullptr, 16) : 0;
+}
+bool has_signal(unsigned long long mask, int signal) { return (mask & (1ull << (signal - 1))) != 0; }
+#endif
 
 // Each row: the setup of the standard descriptors, the arguments, and the
 // whole outcome. Where a stream is not Usual, nothing of it is captured.
@@ -73,15 +106,17 @@ struct Ending {
     std::string error;   // standard error
     int exit_code;
     Files created;
+    int lines_to;  // the standard descriptor the lines reach, themselves or through the command; 0: none
 };
 
 const Ending Endings[] = {
-    {"default output", {"ball.raw"}, Banner + Converting + Done, "", 0, {{"ball.raw.out", sprite_source(Sprite)}}},
-    {"CON:", {"ball.raw", "-o", "CON:"}, Banner + Converting + Done + sprite_source(Sprite), "", 0, {}},
-    {"ERR:", {"ball.raw", "-o", "ERR:"}, Banner + Converting + Done, sprite_source(Sprite), 0, {}},
+    {"default output", {"ball.raw"}, Banner + Converting + Done, "", 0, {{"ball.raw.out", sprite_source(Sprite)}},
+     0},
+    {"CON:", {"ball.raw", "-o", "CON:"}, Banner + Converting + Done + sprite_source(Sprite), "", 0, {}, 1},
+    {"ERR:", {"ball.raw", "-o", "ERR:"}, Banner + Converting + Done, sprite_source(Sprite), 0, {}, 2},
     // The command writes to the program's standard output before "Done!".
-    {"PIPE:cat", {"ball.raw", "-o", "PIPE:cat"}, Banner + Converting + sprite_source(Sprite) + Done, "", 0, {}},
-    {"the trap", {"ball.raw", "-o", "nowhere/out.asm"}, Banner + Converting + TrapLines, "", 1, {}},
+    {"PIPE:cat", {"ball.raw", "-o", "PIPE:cat"}, Banner + Converting + sprite_source(Sprite) + Done, "", 0, {}, 1},
+    {"the trap", {"ball.raw", "-o", "nowhere/out.asm"}, Banner + Converting + TrapLines, "", 1, {}, 0},
 };
 
 struct Closing {
@@ -89,8 +124,16 @@ struct Closing {
     ChildSetup setup;
 };
 
+bool is_closed(const ChildSetup& setup, int descriptor) {
+    const Stream streams[] = {setup.input, setup.output, setup.error};
+    return streams[descriptor] == Stream::Closed;
+}
+
 // A closed descriptor is one the program must not hand to a file: what
-// would have gone to it is lost, and nothing else changes.
+// would have gone to it is lost, and nothing else changes, except that
+// lines that could not reach it are a failed run. The lines of CON: or ERR:
+// are not written (exit status 1); PIPE:cat cannot write them and fails
+// with its own words, which ends the run in the trap.
 TEST(ClosedStandardDescriptor, LosesOnlyWhatWasWrittenToIt) {
     const Closing closings[] = {
         {"standard input closed", {Stream::Closed, Stream::Usual, Stream::Usual}},
@@ -101,12 +144,55 @@ TEST(ClosedStandardDescriptor, LosesOnlyWhatWasWrittenToIt) {
     for (const Closing& closing : closings) {
         for (const Ending& ending : Endings) {
             SCOPED_TRACE(std::string(closing.what) + ", " + ending.what);
+            const bool lines_lost = ending.lines_to != 0 && is_closed(closing.setup, ending.lines_to);
+            const bool command_failed = lines_lost && ending.arguments.back() == "PIPE:cat";
             const FaultRun run = run_under(closing.setup, ending.arguments);
-            EXPECT_EQ(run.result.exit_code, ending.exit_code);
-            EXPECT_EQ(run.result.output, closing.setup.output == Stream::Closed ? "" : ending.output);
-            EXPECT_EQ(run.result.error, closing.setup.error == Stream::Closed ? "" : ending.error);
+            EXPECT_EQ(run.result.exit_code, lines_lost ? 1 : ending.exit_code);
+            EXPECT_EQ(run.result.output, is_closed(closing.setup, 1) ? "" : ending.output);
+            if (!command_failed) {
+                EXPECT_EQ(run.result.error, is_closed(closing.setup, 2) ? "" : ending.error);
+            }
             EXPECT_EQ(run.created, ending.created);
         }
+    }
+}
+
+// Under any limit on open descriptors, even one below the three standard
+// ones, the program tells the closed standard descriptors from the open
+// ones. With the descriptors open, a limit up to 4 leaves no room for the
+// input (descriptor 3) or the output (4); a closed one is held while the
+// limit lets it be.
+TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
+    const ChildSetup input_closed = {Stream::Closed, Stream::Usual, Stream::Usual};
+    const std::string trapped = Banner + Converting + TrapLines;
+    struct LimitCase {
+        int limit;
+        ChildSetup setup;
+        std::string output;
+        std::string error;
+        int exit_code;
+        Files created;
+    };
+    std::vector<LimitCase> cases;
+    for (int limit = 0; limit <= 4; ++limit) {
+        cases.push_back({limit, Usual, trapped, "", 1, {}});
+        if (limit == 0) {
+            cases.push_back({limit, input_closed, "",
+                             "glyphform: cannot open /dev/null for a closed standard descriptor\n", 1, {}});
+        } else {
+            cases.push_back({limit, input_closed, trapped, "", 1, {}});
+        }
+    }
+    // The same start with room to spare: the limit alone made the trap. (The
+    // test's own process may hand on a few descriptors of its runner.)
+    cases.push_back({64, Usual, Banner + Converting + Done, "", 0, {{"out.asm", sprite_source(Sprite)}}});
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(c.limit) + (c.setup.input == Stream::Closed ? ", 0<&-" : ""));
+        const FaultRun run = run_launched(with_descriptor_limit(c.limit), c.setup, {"ball.raw", "-o", "out.asm"});
+        EXPECT_EQ(run.result.exit_code, c.exit_code);
+        EXPECT_EQ(run.result.output, c.output);
+        EXPECT_EQ(run.result.error, c.error);
+        EXPECT_EQ(run.created, c.created);
     }
 }
 
@@ -165,18 +251,72 @@ TEST(RealFault, NeverEndsInSuccessOverALostLine) {
     }
 }
 
+// Only the command's status decides a PIPE: run: a command may stop reading
+// whenever it likes (the channel tests make it stop before the lines are
+// written), and whether it read everything cannot be known.
+TEST(RealFault, TheCommandsStatusDecidesAPipeRun) {
+    const std::string done = Banner + Converting + Done;
+    const std::string trapped = Banner + Converting + TrapLines;
+    const std::string first_line = sprite_source(Sprite).substr(0, sprite_source(Sprite).find('\n') + 1);
+    const FaultCase cases[] = {
+        {"a command that takes nothing", Usual, {"ball.raw", "-o", "PIPE:"}, done, "", 0, {}},
+#ifdef _WIN32
+        {"a command that reads nothing", Usual, {"ball.raw", "-o", "PIPE:exit 0"}, done, "", 0, {}},
+        {"a command that reads one line", Usual, {"ball.raw", "-o", "PIPE:set /p x="}, done, "", 0, {}},
+        {"a command that reads all, then fails", Usual, {"ball.raw", "-o", "PIPE:more >NUL & exit 3"}, trapped,
+         "", 1, {}},
+#else
+        {"a command that reads nothing", Usual, {"ball.raw", "-o", "PIPE:true"}, done, "", 0, {}},
+        {"a command that reads one line", Usual, {"ball.raw", "-o", "PIPE:read x"}, done, "", 0, {}},
+        {"a command that keeps one line", Usual, {"ball.raw", "-o", "PIPE:head -n 1 > first.txt"}, done, "", 0,
+         {{"first.txt", first_line}}},
+        {"a command that reads all, then fails", Usual, {"ball.raw", "-o", "PIPE:cat >/dev/null; exit 3"},
+         trapped, "", 1, {}},
+        {"a command ended by a signal", Usual, {"ball.raw", "-o", "PIPE:head -c 10 > got.txt; kill -9 $$"},
+         trapped, "", 1, {{"got.txt", sprite_source(Sprite).substr(0, 10)}}},
+#endif
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_outcome(c, run_under(c.setup, c.arguments));
+    }
+}
+
 #ifndef _WIN32
-// A command that leaves at once may be gone before the lines are written to
-// it, or still be there: the lost reader and the status are two faults, and
-// each run meets one of them. Several runs meet both.
-TEST(RealFault, ACommandThatLeavesAtOnceEndsInTheTrap) {
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        SCOPED_TRACE(attempt);
-        const FaultRun run = run_under(Usual, {"ball.raw", "-o", "PIPE:exit 3"});
-        EXPECT_EQ(run.result.signal, 0) << "killed by a signal";
-        EXPECT_EQ(run.result.exit_code, 1);
-        EXPECT_EQ(run.result.output, Banner + Converting + TrapLines);
-        EXPECT_EQ(run.created, Files{});
+// The command starts with the broken-pipe and file-size signals at their
+// defaults, although the program ignores them: the mask of ignored signals
+// that the command's own status file shows has neither bit.
+TEST(RealFault, ACommandStartsWithTheWriteSignalsAtTheirDefaults) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    const ProcessResult run =
+        run_program(GLYPHFORM_PROGRAM, {"ball.raw", "-o", "PIPE:grep SigIgn /proc/self/status > ignored.txt"},
+                    folder.path());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, Banner + Converting + Done);
+    const unsigned long long ignored = ignored_signals(read_file(folder / "ignored.txt"));
+    EXPECT_FALSE(has_signal(ignored, SIGPIPE));
+    EXPECT_FALSE(has_signal(ignored, SIGXFSZ));
+}
+
+// A parent that ignores SIGCHLD hands that on to the program, whose
+// commands would then be reaped unseen, with no status to be had. The
+// program puts the signal back to its default: the status decides as ever.
+TEST(RealFault, APipeRunIgnoresTheParentsIgnoredChildSignal) {
+    std::vector<std::string> probe(IgnoringChildSignal.begin() + 1, IgnoringChildSignal.end());
+    probe.insert(probe.end(), {"grep", "SigIgn", "/proc/self/status"});
+    const ProcessResult parent = run_program(IgnoringChildSignal.front(), probe);
+    ASSERT_TRUE(has_signal(ignored_signals(parent.output), SIGCHLD)) << "the launcher leaves SIGCHLD alone";
+
+    const FaultCase cases[] = {
+        {"a command that succeeds", Usual, {"ball.raw", "-o", "PIPE:cat > piped.txt"}, Banner + Converting + Done, "",
+         0, {{"piped.txt", sprite_source(Sprite)}}},
+        {"a command that fails", Usual, {"ball.raw", "-o", "PIPE:cat >/dev/null; exit 3"},
+         Banner + Converting + TrapLines, "", 1, {}},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_outcome(c, run_launched(IgnoringChildSignal, c.setup, c.arguments));
     }
 }
 

@@ -24,7 +24,8 @@ struct ChannelEntry {
     OpenMode mode = Binary;
     Device device = FileDevice;
     bool written = false;         // bytes were handed to the stream
-    bool write_failed = false;    // a write to the stream was refused; its close reports it
+    bool bytes_lost = false;      // a write or flush of the stream failed; its close reports it
+    bool reader_left = false;     // a pipe's command no longer reads: its status alone decides
     // Where the stream stands, when known: a read there needs no seek.
     long position = 0;
     bool position_known = true;
@@ -139,22 +140,35 @@ RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode) {
     return NoError;
 }
 
-// Every byte handed to the stream must have left it: a refused write, a
-// flush that failed or a failing close all mean lost data.
-bool wrote_everything(const ChannelEntry& entry) {
-    return !entry.write_failed && (!entry.written || platform.flush(entry.stream) == 0);
+// A write or flush that failed lost its bytes, except on a pipe whose
+// command no longer reads: how much of the lines a command takes is its own
+// choice, and its status tells whether it did its job. Once the reader has
+// left, every later failure of the pipe is that one.
+void note_failed_write(ChannelEntry& entry) {
+    if (entry.device == PipeDevice && (entry.reader_left || platform.failed_for_lost_reader())) {
+        entry.reader_left = true;
+    } else {
+        entry.bytes_lost = true;
+    }
 }
 
-// Closes one open channel and marks it closed. A file's close, and the end
-// of a pipe's command when the caller waits for it, are examined; the
-// closing pass at exit only forgets a pipe.
+// Flushes what waits in the stream; true when no byte handed to the channel
+// was lost.
+bool flush_channel(ChannelEntry& entry) {
+    if (entry.written && platform.flush(entry.stream) != 0) note_failed_write(entry);
+    return !entry.bytes_lost;
+}
+
+// Closes one open channel and marks it closed. A file's flush and close,
+// and a pipe's flush and its command's status when the caller waits for
+// it, are examined; the closing pass at exit only forgets a pipe.
 RuntimeErrorCode close_entry(ChannelEntry& entry, bool wait_for_pipe) {
     bool lost = false;
     if (entry.device == FileDevice) {
-        const bool flushed = wrote_everything(entry);
+        const bool flushed = flush_channel(entry);
         lost = platform.close_file(entry.stream) != 0 || !flushed;
     } else if (entry.device == PipeDevice && wait_for_pipe) {
-        const bool flushed = wrote_everything(entry);
+        const bool flushed = flush_channel(entry);
         lost = platform.close_pipe(entry.stream) != 0 || !flushed;
     }
     // The standard streams stay open and unflushed; they belong to the process.
@@ -230,7 +244,7 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
     entry->written = true;
     entry->position_known = false;
     if (platform.write(bytes.data(), bytes.size(), entry->stream) != 1) {
-        entry->write_failed = true;
+        note_failed_write(*entry);
         return set_last_error(FileIoError);
     }
     return set_last_error(NoError);

@@ -30,8 +30,9 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes);
 
 // Channel 0 closes every channel. FileIoError when a file channel's data
 // did not all reach the file (a refused write, a failed flush or close), or
-// when a pipe's command could not take every line or did not end with
-// status 0.
+// when a pipe's command did not end with status 0 or a write to it failed
+// while it still read. A command may stop reading whenever it likes: only
+// its status tells whether it did its job.
 RuntimeErrorCode close_channel(ChannelNumber channel);
 
 // The exit hook: closes every channel still open.

@@ -62,8 +62,13 @@ struct Platform {
     int (*flush)(std::FILE* stream);
     int (*close_file)(std::FILE* stream);
     std::FILE* (*open_pipe)(const char* command);  // the command's standard input
-    // Waits for the command; 0 only when it ended with status 0.
+    // Closes a stream that the caller has flushed and waits for its command:
+    // 0 only when the command ended with status 0 (not by a signal). The
+    // close itself is not judged: the caller has judged the flush.
     int (*close_pipe)(std::FILE* stream);
+    // Asked right after a write or flush that failed: true when it failed
+    // because nobody reads the pipe any more.
+    bool (*failed_for_lost_reader)();
     std::FILE* (*standard_output_stream)();
     std::FILE* (*standard_error_stream)();
 
@@ -88,9 +93,11 @@ extern Platform platform;
 // The first call of the process, before anything is opened or written: it
 // prepares the process and hands the platform layer the argument vector.
 // Windows reads its own command line and needs nothing of it. On POSIX,
-// closed standard descriptors are opened on the null device and the
-// broken-pipe and file-size signals are ignored, so a lost reader or a full
-// quota is a write that fails; then the command line is composed from the
-// vector, or a vector that no command line can carry ends the run with one
-// line on standard error and exit status 1.
+// closed standard descriptors are held by the null device, opened so that
+// they still refuse every write; the broken-pipe and file-size signals are
+// ignored, so a lost reader or a full quota is a write that fails, and
+// SIGCHLD is at its default, so a command's status can be had; then the
+// command line is composed from the vector, or a vector that no command
+// line can carry ends the run with one line on standard error and exit
+// status 1.
 void start_process(int argc, char** argv);

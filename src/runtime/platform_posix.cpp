@@ -139,6 +139,7 @@ Platform platform = {
     .close_file = c_library::close_file,
     .open_pipe = posix_open_pipe,
     .close_pipe = posix_close_pipe,
+    .failed_for_lost_reader = c_library::failed_for_lost_reader,
     .standard_output_stream = c_library::standard_output_stream,
     .standard_error_stream = c_library::standard_error_stream,
     .compare_ignoring_case = compare_ignoring_case,
@@ -154,25 +155,51 @@ namespace {
 
 // A write to a pipe whose reader has left, or past the file-size limit, would
 // end the process by a signal, without a word; ignored, it is a write that
-// fails, which the caller sees.
-bool ignore_write_signals() {
-    struct sigaction ignore = {};
+// fails, which the caller sees. A parent that ignores SIGCHLD would have its
+// children reaped unseen, and no command's status could be had.
+bool set_signal_actions() {
+    struct sigaction ignore = {}, by_default = {};
     ignore.sa_handler = SIG_IGN;
+    by_default.sa_handler = SIG_DFL;
     sigemptyset(&ignore.sa_mask);
-    return sigaction(SIGPIPE, &ignore, nullptr) == 0 && sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+    sigemptyset(&by_default.sa_mask);
+    return sigaction(SIGPIPE, &ignore, nullptr) == 0 && sigaction(SIGXFSZ, &ignore, nullptr) == 0 &&
+           sigaction(SIGCHLD, &by_default, nullptr) == 0;
+}
+
+// Whether each standard descriptor is closed. One poll tells for all three
+// (POLLNVAL); under a descriptor limit below three poll takes no three
+// descriptors, and each is asked on its own.
+bool find_closed_standard_descriptors(bool (&closed)[3]) {
+    pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    if (poll(standard, 3, 0) >= 0) {
+        for (int descriptor = 0; descriptor < 3; ++descriptor) {
+            closed[descriptor] = (standard[descriptor].revents & POLLNVAL) != 0;
+        }
+        return true;
+    }
+    if (errno != EINVAL) return false;
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        closed[descriptor] = fcntl(descriptor, F_GETFD) < 0 && errno == EBADF;
+    }
+    return true;
 }
 
 // A closed standard descriptor would be the next one an open takes, and the
-// console or a standard stream would then write into that file. One poll
-// tells which are closed (POLLNVAL); an open takes the lowest free
-// descriptor, so going up from 0 each open takes the closed one itself.
-bool open_closed_standard_descriptors() {
-    pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
-    if (poll(standard, 3, 0) < 0) return false;
-    for (const pollfd& descriptor : standard) {
-        if ((descriptor.revents & POLLNVAL) == 0) continue;
-        const int opened = open("/dev/null", descriptor.fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened != descriptor.fd) return false;
+// console or a standard stream would then write into that file. So each is
+// held by the null device opened the other way round, where every use
+// still fails as it would on the closed descriptor and as it does on
+// Windows, where such a handle is missing: console messages are lost, the
+// lines of a CON: or ERR: channel are not written, and a command inherits
+// the same. An open takes the lowest free descriptor, so going up from 0
+// each open takes the closed one itself.
+bool hold_closed_standard_descriptors() {
+    bool closed[3];
+    if (!find_closed_standard_descriptors(closed)) return false;
+    for (int descriptor = 0; descriptor < 3; ++descriptor) {
+        if (!closed[descriptor]) continue;
+        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened != descriptor) return false;
     }
     return true;
 }
@@ -186,10 +213,10 @@ bool open_closed_standard_descriptors() {
 }  // namespace
 
 void start_process(int argc, char** argv) {
-    if (!ignore_write_signals()) {
-        end_before_start("glyphform: cannot ignore the broken-pipe and file-size signals\n");
+    if (!set_signal_actions()) {
+        end_before_start("glyphform: cannot set the broken-pipe, file-size and child signals\n");
     }
-    if (!open_closed_standard_descriptors()) {
+    if (!hold_closed_standard_descriptors()) {
         end_before_start("glyphform: cannot open /dev/null for a closed standard descriptor\n");
     }
     const int refused = first_refused_argument(argc, argv);

@@ -174,6 +174,7 @@ Platform platform = {
     .close_file = c_library::close_file,
     .open_pipe = open_pipe,
     .close_pipe = close_pipe,
+    .failed_for_lost_reader = c_library::failed_for_lost_reader,
     .standard_output_stream = c_library::standard_output_stream,
     .standard_error_stream = c_library::standard_error_stream,
     .compare_ignoring_case = compare_ignoring_case,

@@ -8,6 +8,10 @@ namespace {
 // The bytes that the splitting rules never hand back inside an argument.
 constexpr const char* UncarriedBytes = "\"\r";
 
+// The converter reads arguments 1 to 3; a later word cannot change them,
+// since each word is joined after the ones before it.
+constexpr int LastArgumentRead = 3;
+
 bool is_uncarried(char byte) { return byte != '\0' && std::strchr(UncarriedBytes, byte) != nullptr; }
 
 void append_program_path(std::string& line, const char* path) {
@@ -46,7 +50,7 @@ void append_escaped(std::string& line, unsigned char byte) {
 }  // namespace
 
 int first_refused_argument(int argc, const char* const* argv) {
-    for (int number = 1; number < argc; ++number) {
+    for (int number = 1; number < argc && number <= LastArgumentRead; ++number) {
         if (std::strpbrk(argv[number], UncarriedBytes) != nullptr) return number;
     }
     return 0;

@@ -4,16 +4,18 @@
 
 #include <string>
 
-// The number of the first word after the program's path that holds a double
-// quote or a carriage return, or 0 when there is none. The splitting rules
-// never hand back either byte inside an argument, so no command line can
-// carry such a word: the vector has to be refused.
+// The number of the first of arguments 1 to 3 that holds a double quote or a
+// carriage return, or 0 when there is none. The splitting rules never hand
+// back either byte inside an argument, so no command line can carry such a
+// word: the vector has to be refused. The program reads no later argument,
+// so a later word is carried as it is, whatever it holds.
 int first_refused_argument(int argc, const char* const* argv);
 
 // The line that the splitting rules take apart into the words again, for a
 // vector that first_refused_argument accepts. The program's path is always
 // quoted and loses its double quotes and carriage returns, so whatever bytes
-// it holds, it never spills into the arguments; every later word comes back
+// it holds, it never spills into the arguments; arguments 1 to 3, and every
+// later word without a double quote or a carriage return, come back
 // unchanged: the words are joined with single blanks, and one that is empty
 // or holds a blank or a tab is wrapped in double quotes.
 std::string compose_command_line(int argc, const char* const* argv);

@@ -80,8 +80,8 @@ std::FILE* posix_open_pipe(const char* command) {
 int posix_close_pipe(std::FILE* stream) {
     PipeCommand* slot = slot_of(stream);
     if (slot == nullptr) return -1;
-    const int closed = std::fclose(stream);
+    std::fclose(stream);
     const int status = wait_for(slot->process);
     *slot = PipeCommand{};
-    return closed == 0 && status == 0 ? 0 : -1;
+    return status == 0 ? 0 : -1;
 }

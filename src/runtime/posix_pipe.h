@@ -9,6 +9,7 @@
 // file-size signals, whatever this process does with them.
 std::FILE* posix_open_pipe(const char* command);
 
-// Closes the stream and waits for its command: 0 only when the close wrote
-// everything and the command ended with status 0.
+// Closes the stream and waits for its command: 0 only when the command
+// ended with status 0; one that a signal ended has failed. What the close
+// wrote is the caller's to judge, who flushes first.
 int posix_close_pipe(std::FILE* stream);
