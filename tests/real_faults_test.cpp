@@ -97,7 +97,6 @@ constexpr ChildSetup ErrorWithoutReader = {Stream::Usual, Stream::Usual, Stream:
 constexpr ChildSetup OutputOnFullDevice = {Stream::Usual, Stream::FullDevice, Stream::Usual};
 constexpr ChildSetup ErrorOnFullDevice = {Stream::Usual, Stream::Usual, Stream::FullDevice};
 
-#ifndef _WIN32
 // How a run ends when its standard descriptors are all usual.
 struct Ending {
     const char* what;
@@ -114,8 +113,10 @@ const Ending Endings[] = {
      0},
     {"CON:", {"ball.raw", "-o", "CON:"}, Banner + Converting + Done + sprite_source(Sprite), "", 0, {}, 1},
     {"ERR:", {"ball.raw", "-o", "ERR:"}, Banner + Converting + Done, sprite_source(Sprite), 0, {}, 2},
+#ifndef _WIN32
     // The command writes to the program's standard output before "Done!".
     {"PIPE:cat", {"ball.raw", "-o", "PIPE:cat"}, Banner + Converting + sprite_source(Sprite) + Done, "", 0, {}, 1},
+#endif
     {"the trap", {"ball.raw", "-o", "nowhere/out.asm"}, Banner + Converting + TrapLines, "", 1, {}, 0},
 };
 
@@ -133,7 +134,8 @@ bool is_closed(const ChildSetup& setup, int descriptor) {
 // would have gone to it is lost, and nothing else changes, except that
 // lines that could not reach it are a failed run. The lines of CON: or ERR:
 // are not written (exit status 1); PIPE:cat cannot write them and fails
-// with its own words, which ends the run in the trap.
+// with its own words, which ends the run in the trap. On Windows a closed
+// stream is a missing handle, with the same outcome.
 TEST(ClosedStandardDescriptor, LosesOnlyWhatWasWrittenToIt) {
     const Closing closings[] = {
         {"standard input closed", {Stream::Closed, Stream::Usual, Stream::Usual}},
@@ -157,6 +159,7 @@ TEST(ClosedStandardDescriptor, LosesOnlyWhatWasWrittenToIt) {
     }
 }
 
+#ifndef _WIN32
 // Under any limit on open descriptors, even one below the three standard
 // ones, the program tells the closed standard descriptors from the open
 // ones. With the descriptors open, a limit up to 4 leaves no room for the

@@ -25,8 +25,9 @@ ProcessResult run_program(const std::filesystem::path& program,
 
 // What a child's standard stream is in a run under a real fault. Usual is
 // what run_program gives: input from the null device, output and error
-// captured in the result. Windows has no Closed stream and no file-size
-// limit; its FullDevice is the one wine reaches as Z:\dev\full.
+// captured in the result. Windows has no file-size limit; its Closed stream
+// is no handle at all, and its FullDevice is the one wine reaches as
+// Z:\dev\full.
 enum class Stream { Usual, Closed, FullDevice, PipeWithoutReader };
 
 struct ChildSetup {

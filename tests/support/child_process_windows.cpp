@@ -32,7 +32,7 @@ HANDLE open_output(Stream stream, const fs::path& capture) {
     case Stream::Usual: return open_inheritable(capture, GENERIC_WRITE, CREATE_ALWAYS);
     case Stream::FullDevice: return open_inheritable("Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING);
     case Stream::PipeWithoutReader: return pipe_without_reader();
-    case Stream::Closed: break;
+    case Stream::Closed: return nullptr;  // no handle: the child's GetStdHandle gives null
     }
     return INVALID_HANDLE_VALUE;
 }
@@ -43,14 +43,17 @@ ProcessResult run_raw_command_line(const fs::path& program, const std::string& c
                                    const fs::path& directory, const ChildSetup& setup) {
     ScratchDirectory capture;
     ProcessResult result;
-    HANDLE in = open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE in = setup.input == Stream::Closed ? nullptr : open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE out = open_output(setup.output, capture / "stdout");
     HANDLE err = open_output(setup.error, capture / "stderr");
-    if (setup.input != Stream::Usual || setup.file_size_limit != 0 || out == INVALID_HANDLE_VALUE ||
-        err == INVALID_HANDLE_VALUE) {
+    const auto close_handles = [&] {
         for (HANDLE handle : {in, out, err}) {
-            if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+            if (handle != INVALID_HANDLE_VALUE && handle != nullptr) CloseHandle(handle);
         }
+    };
+    if ((setup.input != Stream::Usual && setup.input != Stream::Closed) || setup.file_size_limit != 0 ||
+        out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        close_handles();
         return result;  // a setup Windows cannot make: exit code -1
     }
 
@@ -67,9 +70,7 @@ ProcessResult run_raw_command_line(const fs::path& program, const std::string& c
     const BOOL started =
         CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
-    CloseHandle(in);
-    CloseHandle(out);
-    CloseHandle(err);
+    close_handles();
     if (started) {
         if (WaitForSingleObject(process.hProcess, ChildTimeLimitMs) != WAIT_OBJECT_0) {
             TerminateProcess(process.hProcess, 1);
