@@ -128,12 +128,12 @@ int failing_flush(std::FILE*) { return EOF; }
 // status stays as it is.
 TEST(EndRunDeathTest, AStreamThatCannotBeWrittenAtTheEndFailsTheRun) {
     PlatformOverride flush(&Platform::flush, failing_flush);
-    clear_end_run_checks();
+    clear_end_run_flushes();
     EXPECT_EXIT(end_run(0), ::testing::ExitedWithCode(0), "");
-    check_at_end_run(stdout);
+    flush_at_end_run(stdout);
     EXPECT_EXIT(end_run(0), ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(end_run(5), ::testing::ExitedWithCode(5), "");
-    clear_end_run_checks();
+    clear_end_run_flushes();
 }
 
 TEST(EndRunDeathTest, AnExitThatComesBackAbortsTheProcess) {

@@ -120,7 +120,7 @@ RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode) {
         stream = open_device(device, name.c_str());
         if (stream == nullptr) return FileNotFound;
         // Their lines leave at the end of the run; end_run sees whether they could.
-        if (device != PipeDevice) check_at_end_run(stream);
+        if (device != PipeDevice) flush_at_end_run(stream);
     } else {
         platform.use_native_separators(name.data());
         if (mode == Output) {

@@ -34,7 +34,7 @@ void write_all(std::string_view bytes) {
 
 void runtime_start() {
     clear_channel_table();
-    clear_end_run_checks();
+    clear_end_run_flushes();
     console = ConsoleState{};
     console.output = platform.standard_output();
 }

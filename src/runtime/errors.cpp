@@ -24,12 +24,12 @@ const char* const RuntimeErrorMessages[RuntimeErrorCount] = {
 namespace {
 
 // Standard output and standard error at the most.
-constexpr int MostStreamsCheckedAtEnd = 2;
+constexpr int MostStreamsFlushedAtEnd = 2;
 
 struct ErrorState {
     RuntimeErrorCode last_error = NoError;
     ErrorTrap trap = nullptr;
-    std::FILE* checked_at_end[MostStreamsCheckedAtEnd] = {};
+    std::FILE* flushed_at_end[MostStreamsFlushedAtEnd] = {};
 };
 
 ErrorState errors;
@@ -72,8 +72,8 @@ void raise_error(RuntimeErrorCode code) {
     end_run(code);
 }
 
-void check_at_end_run(std::FILE* stream) {
-    for (std::FILE*& slot : errors.checked_at_end) {
+void flush_at_end_run(std::FILE* stream) {
+    for (std::FILE*& slot : errors.flushed_at_end) {
         if (slot == stream) return;
         if (slot == nullptr) {
             slot = stream;
@@ -82,14 +82,14 @@ void check_at_end_run(std::FILE* stream) {
     }
 }
 
-void clear_end_run_checks() {
-    for (std::FILE*& slot : errors.checked_at_end) slot = nullptr;
+void clear_end_run_flushes() {
+    for (std::FILE*& slot : errors.flushed_at_end) slot = nullptr;
 }
 
 void end_run(std::int32_t status) {
     // The bytes and messages stay as they are; only the status tells that
     // lines were lost.
-    for (std::FILE* stream : errors.checked_at_end) {
+    for (std::FILE* stream : errors.flushed_at_end) {
         if (stream != nullptr && platform.flush(stream) != 0 && status == 0) status = 1;
     }
     platform.exit_process(status);

@@ -42,10 +42,10 @@ ErrorTrap set_error_trap(ErrorTrap trap);
 // Ends the process: exit hooks run, standard streams are flushed.
 [[noreturn]] void end_run(std::int32_t status);
 
-// A stream whose bytes may wait in its buffer until the end of the run:
-// end_run flushes it first, and a run that would end with status 0 ends
-// with 1 when those bytes cannot be written.
-void check_at_end_run(std::FILE* stream);
+// Has end_run flush `stream`, whose bytes may wait in its buffer until the
+// end of the run, before the process exits: a run that would end with
+// status 0 ends with 1 when those bytes cannot be written.
+void flush_at_end_run(std::FILE* stream);
 
-// Forgets the streams of check_at_end_run; part of runtime_start.
-void clear_end_run_checks();
+// Forgets the streams of flush_at_end_run; part of runtime_start.
+void clear_end_run_flushes();
