@@ -595,6 +595,24 @@ TEST_F(Channels, CloseReportsAFileThatLostData) {
     }
 }
 
+// A piece of one or two bytes that finds the stream's buffer full writes it
+// out first; where that fails for real, on a full device, the piece is
+// refused like any longer write, and the close reports the loss. The
+// buffer holds at most 8192 bytes, so one of that many pieces meets it full.
+TEST_F(Channels, AShortWriteOntoAFullBufferThatCannotLeaveIsRefused) {
+#ifdef _WIN32
+    const char* const full_device = "Z:\\dev\\full";  // the root of the machine wine runs on
+#else
+    const char* const full_device = "/dev/full";
+#endif
+    ASSERT_EQ(open_channel(1, full_device, Output), NoError);
+    std::size_t pieces = 0;
+    while (pieces < ChannelBufferSize && write_channel(1, "ff") == NoError) ++pieces;
+    EXPECT_LT(pieces, ChannelBufferSize) << "no piece was refused";
+    EXPECT_EQ(last_error(), FileIoError);
+    EXPECT_EQ(close_channel(1), FileIoError);
+}
+
 TEST_F(Channels, CloseOfAllReportsOneLossAndClosesTheRest) {
     ASSERT_EQ(open_channel(1, path("lossy"), Output), NoError);
     ASSERT_EQ(open_channel(2, path("healthy"), Output), NoError);

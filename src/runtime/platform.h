@@ -95,8 +95,7 @@ extern Platform platform;
 // Windows reads its own command line and needs nothing of it. On POSIX,
 // closed standard descriptors are held by the null device, opened so that
 // they still refuse every write; the broken-pipe and file-size signals are
-// ignored, so a lost reader or a full quota is a write that fails, and
-// SIGCHLD is at its default, so a command's status can be had; then the
+// ignored, so a lost reader or a full quota is a write that fails; then the
 // command line is composed from the vector, or a vector that no command
 // line can carry ends the run with one line on standard error and exit
 // status 1.

@@ -79,12 +79,24 @@ FILE* open_output(const char* name) {
 }
 
 // One thread uses every stream, so the stream lock that fread and fwrite
-// take on each call only costs time: the sprite is written in many pieces.
+// take on each call only costs time.
 std::ptrdiff_t read(void* bytes, std::size_t count, FILE* stream) {
     return c_library::read_result(fread_unlocked(bytes, 1, count, stream), count, stream);
 }
+
+// The sprite is written in pieces of one or two bytes: a "$", a value, a
+// comma. Such a piece goes straight into the stream's buffer, byte by byte,
+// which costs a few instructions where fwrite costs a hundred; a full buffer
+// is written out as by fwrite, and a failure is the same failure.
+constexpr std::size_t LongestShortWrite = 8;
+
 std::size_t write(const void* bytes, std::size_t count, FILE* stream) {
-    return fwrite_unlocked(bytes, count, 1, stream);
+    if (count == 0 || count > LongestShortWrite) return fwrite_unlocked(bytes, count, 1, stream);
+    const unsigned char* byte = static_cast<const unsigned char*>(bytes);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (putc_unlocked(byte[at], stream) == EOF) return 0;
+    }
+    return 1;
 }
 
 // Only a regular file is emptied: the null device, a terminal or a FIFO
@@ -155,16 +167,12 @@ namespace {
 
 // A write to a pipe whose reader has left, or past the file-size limit, would
 // end the process by a signal, without a word; ignored, it is a write that
-// fails, which the caller sees. A parent that ignores SIGCHLD would have its
-// children reaped unseen, and no command's status could be had.
-bool set_signal_actions() {
-    struct sigaction ignore = {}, by_default = {};
+// fails, which the caller sees.
+bool ignore_write_signals() {
+    struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
-    by_default.sa_handler = SIG_DFL;
     sigemptyset(&ignore.sa_mask);
-    sigemptyset(&by_default.sa_mask);
-    return sigaction(SIGPIPE, &ignore, nullptr) == 0 && sigaction(SIGXFSZ, &ignore, nullptr) == 0 &&
-           sigaction(SIGCHLD, &by_default, nullptr) == 0;
+    return sigaction(SIGPIPE, &ignore, nullptr) == 0 && sigaction(SIGXFSZ, &ignore, nullptr) == 0;
 }
 
 // Whether each standard descriptor is closed. One poll tells for all three
@@ -213,8 +221,8 @@ bool hold_closed_standard_descriptors() {
 }  // namespace
 
 void start_process(int argc, char** argv) {
-    if (!set_signal_actions()) {
-        end_before_start("glyphform: cannot set the broken-pipe, file-size and child signals\n");
+    if (!ignore_write_signals()) {
+        end_before_start("glyphform: cannot ignore the broken-pipe and file-size signals\n");
     }
     if (!hold_closed_standard_descriptors()) {
         end_before_start("glyphform: cannot open /dev/null for a closed standard descriptor\n");

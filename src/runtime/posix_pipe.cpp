@@ -58,12 +58,23 @@ int wait_for(pid_t process) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A parent that ignores SIGCHLD hands that on, and then a command that ends
+// is reaped unseen: waitpid finds no child and no status. Put back to its
+// default here, before a command starts, it costs a run without a command
+// nothing; the command starts with it at its default too.
+bool child_signal_at_default() {
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    return sigaction(SIGCHLD, &by_default, nullptr) == 0;
+}
+
 }  // namespace
 
 std::FILE* posix_open_pipe(const char* command) {
     PipeCommand* slot = slot_of(nullptr);
     int ends[2];
-    if (slot == nullptr || pipe2(ends, O_CLOEXEC) != 0) return nullptr;
+    if (slot == nullptr || !child_signal_at_default() || pipe2(ends, O_CLOEXEC) != 0) return nullptr;
     pid_t process;
     const bool started = start_shell(command, ends[0], &process);
     close(ends[0]);

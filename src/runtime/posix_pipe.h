@@ -6,7 +6,9 @@
 
 // Starts `command` with /bin/sh -c; null when no pipe or process can be had.
 // The command starts with the default action for the broken-pipe and
-// file-size signals, whatever this process does with them.
+// file-size signals, whatever this process does with them. SIGCHLD is put
+// back to its default first, in this process too, so that the command's
+// status can be waited for even when the caller ignored it.
 std::FILE* posix_open_pipe(const char* command);
 
 // Closes the stream and waits for its command: 0 only when the command
