@@ -166,6 +166,10 @@ TEST(ClosedStandardDescriptor, LosesOnlyWhatWasWrittenToIt) {
 // input (descriptor 3) or the output (4); a closed one is held while the
 // limit lets it be.
 TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
+#ifndef GLYPHFORM_PROGRAM_STATIC
+    GTEST_SKIP() << "a dynamically linked program (this build's) cannot even be loaded under a limit below "
+                    "four descriptors; the statically linked release build runs these";
+#endif
     const ChildSetup input_closed = {Stream::Closed, Stream::Usual, Stream::Usual};
     const std::string trapped = Banner + Converting + TrapLines;
     struct LimitCase {

@@ -4,7 +4,6 @@
 // its table; only the platform files include this.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +36,6 @@ inline int flush(std::FILE* stream) {
     return std::fflush(stream) == 0 && !std::ferror(stream) ? 0 : EOF;
 }
 inline int close_file(std::FILE* stream) { return std::fclose(stream); }
-// Both C libraries report a write to a pipe without a reader as EPIPE
-// (msvcrt.dll maps ERROR_BROKEN_PIPE to it).
-inline bool failed_for_lost_reader() { return errno == EPIPE; }
 inline std::FILE* standard_output_stream() { return stdout; }
 inline std::FILE* standard_error_stream() { return stderr; }
 

@@ -99,6 +99,8 @@ std::size_t write(const void* bytes, std::size_t count, FILE* stream) {
     return 1;
 }
 
+bool failed_for_lost_reader() { return errno == EPIPE; }
+
 // Only a regular file is emptied: the null device, a terminal or a FIFO
 // cannot be, and opening one for writing leaves it as it is.
 bool empty_file(FILE* stream) {
@@ -151,7 +153,7 @@ Platform platform = {
     .close_file = c_library::close_file,
     .open_pipe = posix_open_pipe,
     .close_pipe = posix_close_pipe,
-    .failed_for_lost_reader = c_library::failed_for_lost_reader,
+    .failed_for_lost_reader = failed_for_lost_reader,
     .standard_output_stream = c_library::standard_output_stream,
     .standard_error_stream = c_library::standard_error_stream,
     .compare_ignoring_case = compare_ignoring_case,

@@ -4,6 +4,7 @@
 // exit.
 #include <windows.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -99,6 +100,13 @@ bool empty_file(FILE* stream) {
 FILE* open_pipe(const char* command) { return _popen(command, "w"); }
 int close_pipe(FILE* stream) { return _pclose(stream); }
 
+// msvcrt.dll keeps the system's code of a failed write in _doserrno. A pipe
+// whose reader has gone answers ERROR_BROKEN_PIPE, which it maps to EPIPE,
+// or, while the reader is closing it, ERROR_NO_DATA, which it does not.
+bool failed_for_lost_reader() {
+    return errno == EPIPE || _doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_NO_DATA;
+}
+
 int compare_ignoring_case(const char* a, const char* b) { return _stricmp(a, b); }
 int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count) {
     return _strnicmp(a, b, count);
@@ -174,7 +182,7 @@ Platform platform = {
     .close_file = c_library::close_file,
     .open_pipe = open_pipe,
     .close_pipe = close_pipe,
-    .failed_for_lost_reader = c_library::failed_for_lost_reader,
+    .failed_for_lost_reader = failed_for_lost_reader,
     .standard_output_stream = c_library::standard_output_stream,
     .standard_error_stream = c_library::standard_error_stream,
     .compare_ignoring_case = compare_ignoring_case,
