@@ -111,4 +111,112 @@ TEST(FileNames, AMissingNameIsBadBesideALookAlikeOrASameLengthName) {
     }
 }
 
+#ifdef _WIN32
+struct RefusedRun {
+    std::wstring command_line;
+    std::string error;  // the one line on standard error
+};
+
+// Standard error is a text stream: its line end is CR LF.
+const std::string Utf8Reason = "\": code page 65001 cannot carry all of its characters\r\n";
+const std::string AnsiReason = "\": code page 1252 cannot carry all of its characters\r\n";
+
+// Runs each line in a folder holding `files` and expects the refusal: no
+// output, status 1, and every file as it was.
+void expect_refusals(const std::filesystem::path& program, const std::vector<RefusedRun>& runs,
+                     const Files& files) {
+    for (const RefusedRun& r : runs) {
+        SCOPED_TRACE(r.error);
+        ScratchDirectory folder;
+        put_files(folder, files);
+        const ProcessResult run = run_wide_command_line(program, r.command_line, folder.path());
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.error, r.error);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(files_in(folder), files);
+    }
+}
+
+// NTFS takes names that are no UTF-16 text: a lone surrogate, which UTF-8
+// turns into the replacement character. No narrow command line carries one,
+// so these start with CreateProcessW. The folder holds the file that the
+// replacement character names and one that a question mark would match.
+TEST(FileNames, ALoneSurrogateIsRefused) {
+    const Files files = {{"ball.raw", Sprite}, {"\xef\xbf\xbd.raw", OtherSprite}, {"x.raw", OtherSprite},
+                         {"\xef\xbf\xbd.txt", "keep"}};
+    expect_refusals(GLYPHFORM_PROGRAM,
+                    {{L"glyphform \xd800.raw", "glyphform: cannot take argument 1, \"\\ud800.raw" + Utf8Reason},
+                     {L"glyphform \"my \xdfff.raw\" -o out.txt",
+                      "glyphform: cannot take argument 1, \"my \\udfff.raw" + Utf8Reason},
+                     {L"glyphform ball.raw -o \xdc00.txt",
+                      "glyphform: cannot take argument 3, \"\\udc00.txt" + Utf8Reason}},
+                    files);
+}
+
+TEST(FileNames, WordsAfterTheThirdAreNeverRefused) {
+    ScratchDirectory folder;
+    put_files(folder, {{"ball.raw", Sprite}});
+    const ProcessResult run =
+        run_wide_command_line(GLYPHFORM_PROGRAM, L"glyphform ball.raw -o out.asm \xd800", folder.path());
+    EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + "Done!\n");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(files_in(folder), (Files{{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}));
+}
+
+// A Windows older than 10 version 1903 ignores the UTF-8 setting and keeps
+// its ANSI code page, 1252 under wine: what it carries converts, every other
+// name is refused and its look-alike is left alone.
+TEST(FileNamesOnAnOlderWindows, ConvertWhatTheAnsiCodePageCarries) {
+    const NamedRun runs[] = {
+        {{"café.raw"}, "café.raw", "café.raw.out"},
+        {{"ball.raw", "-o", "naïve façade.txt"}, "ball.raw", "naïve façade.txt"},
+    };
+    for (const NamedRun& r : runs) {
+        SCOPED_TRACE("arguments " + typed(r.arguments));
+        ScratchDirectory folder;
+        put_files(folder, {{r.input, Sprite}});
+        const ProcessResult run = run_program(SYSTEM_CODE_PAGE_PROGRAM, r.arguments, folder.path());
+        // The console lines are bytes in that code page.
+        EXPECT_EQ(run.output, Banner + converting_line(r.arguments[0] == "café.raw" ? "caf\xe9.raw" : "ball.raw") +
+                                  "Done!\n");
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(files_in(folder), (Files{{r.input, Sprite}, {r.output, sprite_source(Sprite)}}));
+    }
+}
+
+TEST(FileNamesOnAnOlderWindows, RefuseWhatItCannotCarry) {
+    const Files files = {{"спрайт.raw", Sprite}, {"Łódź.raw", Sprite}, {"Lódz.raw", OtherSprite},
+                         {"Lódz.txt", "keep"}, {"ball.raw", Sprite}, {"abc.txt", "keep"},
+                         {"xxxxxx.raw", OtherSprite}};
+    expect_refusals(
+        SYSTEM_CODE_PAGE_PROGRAM,
+        {{L"glyphform спрайт.raw",
+          "glyphform: cannot take argument 1, \"\\u0441\\u043f\\u0440\\u0430\\u0439\\u0442.raw" + AnsiReason},
+         {L"glyphform Łódź.raw", "glyphform: cannot take argument 1, \"\\u0141\\u00f3d\\u017a.raw" + AnsiReason},
+         {L"glyphform ball.raw -o Łódź.txt",
+          "glyphform: cannot take argument 3, \"\\u0141\\u00f3d\\u017a.txt" + AnsiReason},
+         {L"glyphform ball.raw -o 出力.asm", "glyphform: cannot take argument 3, \"\\u51fa\\u529b.asm" + AnsiReason},
+         {L"glyphform ball.raw -o ａｂｃ.txt",
+          "glyphform: cannot take argument 3, \"\\uff41\\uff42\\uff43.txt" + AnsiReason},
+         {L"glyphform абвгде.raw",
+          "glyphform: cannot take argument 1, \"\\u0430\\u0431\\u0432\\u0433\\u0434\\u0435.raw" + AnsiReason}},
+        files);
+}
+
+// A program installed under a name the code page lacks still runs there,
+// started by its whole path.
+TEST(FileNamesOnAnOlderWindows, TheProgramsOwnPathIsNeverRefused) {
+    ScratchDirectory folder, programs;
+    const std::filesystem::path installed = programs / utf8_path("Łukasz") / "glyphform.exe";
+    std::filesystem::create_directory(installed.parent_path());
+    std::filesystem::copy_file(SYSTEM_CODE_PAGE_PROGRAM, installed);
+    put_files(folder, {{"ball.raw", Sprite}});
+    const ProcessResult run =
+        run_wide_command_line(installed, L"\"" + installed.wstring() + L"\" ball.raw -o out.asm", folder.path());
+    EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + "Done!\n");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(files_in(folder), (Files{{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}));
+}
+#endif
+
 }  // namespace

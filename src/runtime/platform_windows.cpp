@@ -1,5 +1,5 @@
-// The platform table on Windows: Win32 for the command line, the console and
-// file identity; msvcrt.dll for opening files, pipes, the file search and,
+// The platform table on Windows: Win32 for the command line, the console,
+// the code page and file identity; msvcrt.dll for opening files, pipes, the file search and,
 // through the C library wrappers shared with POSIX, streams and the process
 // exit.
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "runtime/carried_arguments.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
 
@@ -148,6 +149,27 @@ int find_next(std::intptr_t search, FoundEntry* entry) {
 
 int find_close(std::intptr_t search) { return _findclose(search); }
 
+std::uint32_t active_code_page() { return GetACP(); }
+
+// WCHAR is a 16-bit UTF-16 unit, as char16_t is.
+const char16_t* wide_command_line() { return reinterpret_cast<const char16_t*>(GetCommandLineW()); }
+
+std::size_t to_wide(const char* bytes, std::size_t count, char16_t* wide, std::size_t capacity) {
+    constexpr std::size_t Largest = 0x7fffffff;
+    if (count == 0 || count > Largest || capacity > Largest) return 0;
+    const int units = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(count),
+                                          reinterpret_cast<wchar_t*>(wide), static_cast<int>(capacity));
+    return units > 0 ? static_cast<std::size_t>(units) : 0;
+}
+
+bool write_console_wide(ConsoleHandle handle, const char16_t* units, std::uint32_t count,
+                        std::uint32_t* written) {
+    DWORD taken = 0;
+    const BOOL ok = WriteConsoleW(as_handle(handle), units, count, &taken, nullptr);
+    *written = taken;
+    return ok != 0;
+}
+
 }  // namespace
 
 Platform platform = {
@@ -183,6 +205,18 @@ Platform platform = {
     .find_first = find_first,
     .find_next = find_next,
     .find_close = find_close,
+    .active_code_page = active_code_page,
+    .wide_command_line = wide_command_line,
+    .to_wide = to_wide,
+    .write_console_wide = write_console_wide,
 };
 
-void start_process(int, char**) {}
+// Windows reads its command line itself; the vector is not needed. An
+// argument that the code page could not carry is refused before anything
+// of the run happens.
+void start_process(int, char**) {
+    const int refused = first_uncarried_argument();
+    if (refused == 0) return;
+    fputs(uncarried_argument_line(refused).c_str(), stderr);  // nothing more can be done if this fails
+    exit(1);
+}
