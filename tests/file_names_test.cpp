@@ -93,6 +93,20 @@ TEST(FileNames, ALookAlikeBesideTheNameIsNeitherReadNorWritten) {
     }
 }
 
+// The longest name the file system takes: 255 bytes of UTF-8 in 85
+// Japanese letters (NTFS would take 255 of them, 765 bytes).
+TEST(FileNames, TheLongestNameIsFoundAndRead) {
+    std::string longest;
+    for (int i = 0; i < 17; ++i) longest += "スプライト";
+    ASSERT_EQ(longest.size(), 255u);
+    ScratchDirectory folder;
+    put_files(folder, {{longest, Sprite}});
+    const ProcessResult run = run_program(GLYPHFORM_PROGRAM, {longest, "-o", "out.asm"}, folder.path());
+    EXPECT_EQ(run.output, Banner + converting_line(longest) + "Done!\n");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(files_in(folder), (Files{{longest, Sprite}, {"out.asm", sprite_source(Sprite)}}));
+}
+
 // A missing name is "Bad filename!", also when a look-alike exists or a
 // file whose name has as many characters, which a name whose letters became
 // wildcards would match.

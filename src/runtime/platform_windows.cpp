@@ -10,6 +10,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
+
+#include <string>
 
 #include "runtime/carried_arguments.h"
 #include "runtime/platform.h"
@@ -127,22 +130,47 @@ bool is_same_file(FILE* open, FILE* other) {
             other_identity.nFileIndexLow == open_identity.nFileIndexLow);
 }
 
-void copy_entry(const _finddata_t& found, FoundEntry* entry) {
-    entry->attributes = found.attrib;
-    strncpy(entry->name, found.name, sizeof entry->name - 1);
-    entry->name[sizeof entry->name - 1] = '\0';
+// The search runs on UTF-16 names. The narrow one would hand back each name
+// in the code page inside a record of 260 bytes, which cannot hold every
+// name NTFS allows (255 UTF-16 units can be 765 bytes of UTF-8); the entry
+// would be lost. Here the name is converted into the record, and one that
+// does not fit is cut after its last whole character that does: the lookup
+// reports the entry as found all the same.
+void copy_name(const wchar_t* name, char (&field)[sizeof FoundEntry::name]) {
+    int units = static_cast<int>(wcslen(name));
+    for (;;) {
+        const int bytes = units == 0 ? 0
+                                     : WideCharToMultiByte(CP_ACP, 0, name, units, field,
+                                                           static_cast<int>(sizeof field) - 1, nullptr, nullptr);
+        if (bytes > 0 || units == 0) {
+            field[bytes] = '\0';
+            return;
+        }
+        --units;
+        if (units > 0 && IS_HIGH_SURROGATE(name[units - 1])) --units;  // never half a character
+    }
 }
 
+void copy_entry(const _wfinddata_t& found, FoundEntry* entry) {
+    entry->attributes = found.attrib;
+    copy_name(found.name, entry->name);
+}
+
+// The pattern read in the code page, as the narrow search would read it.
 std::intptr_t find_first(const char* pattern, FoundEntry* entry) {
-    _finddata_t found;
-    const intptr_t search = _findfirst(pattern, &found);
+    const int units = MultiByteToWideChar(CP_ACP, 0, pattern, -1, nullptr, 0);
+    if (units <= 0) return -1;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide.data(), units) != units) return -1;
+    _wfinddata_t found;
+    const intptr_t search = _wfindfirst(wide.c_str(), &found);
     if (search >= 0) copy_entry(found, entry);
     return search;
 }
 
 int find_next(std::intptr_t search, FoundEntry* entry) {
-    _finddata_t found;
-    const int result = _findnext(search, &found);
+    _wfinddata_t found;
+    const int result = _wfindnext(search, &found);
     if (result == 0) copy_entry(found, entry);
     return result;
 }
