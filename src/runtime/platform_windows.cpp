@@ -1,7 +1,7 @@
 // The platform table on Windows: Win32 for the command line, the console,
-// the code page and file identity; msvcrt.dll for opening files, pipes, the file search and,
-// through the C library wrappers shared with POSIX, streams and the process
-// exit.
+// the code page and file identity; msvcrt.dll for opening files, pipes, the
+// file search and, through the C library wrappers shared with POSIX, streams
+// and the process exit.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -130,12 +130,12 @@ bool is_same_file(FILE* open, FILE* other) {
             other_identity.nFileIndexLow == open_identity.nFileIndexLow);
 }
 
-// The search runs on UTF-16 names. The narrow one would hand back each name
-// in the code page inside a record of 260 bytes, which cannot hold every
-// name NTFS allows (255 UTF-16 units can be 765 bytes of UTF-8); the entry
-// would be lost. Here the name is converted into the record, and one that
-// does not fit is cut after its last whole character that does: the lookup
-// reports the entry as found all the same.
+// The search runs on UTF-16 names. The narrow one hands back each name in
+// the code page inside a record of 260 bytes, which cannot hold every name
+// NTFS allows (255 UTF-16 units can be 765 bytes of UTF-8), and what it does
+// with a longer one is the system's affair. Here the name is converted into
+// the record, and one that does not fit is cut after its last whole
+// character that does: the lookup reports the entry as found all the same.
 void copy_name(const wchar_t* name, char (&field)[sizeof FoundEntry::name]) {
     int units = static_cast<int>(wcslen(name));
     for (;;) {
