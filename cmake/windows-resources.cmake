@@ -17,11 +17,31 @@ endif()
 set(GLYPHFORM_COPYRIGHT_YEAR ${CMAKE_MATCH_1})
 set(GLYPHFORM_COPYRIGHT_HOLDER ${CMAKE_MATCH_2})
 
+# windows_resources(TARGET MANIFEST): compiles the resources with MANIFEST,
+# a manifest file in the build folder, into TARGET.
+function(windows_resources target manifest)
+  set(GLYPHFORM_MANIFEST_FILE ${manifest})
+  set(resources ${PROJECT_BINARY_DIR}/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/src/windows/glyphform.rc.in ${resources} @ONLY)
+  # windres reports no dependencies, so the manifest it embeds is named here.
+  set_source_files_properties(${resources} PROPERTIES OBJECT_DEPENDS ${manifest})
+  # A target of their own keeps the C++ options away from the resource compiler.
+  add_library(${target}_resources OBJECT ${resources})
+  target_link_libraries(${target} PRIVATE ${target}_resources)
+endfunction()
+
 set(GLYPHFORM_MANIFEST_FILE ${PROJECT_BINARY_DIR}/glyphform.exe.manifest)
 configure_file(${PROJECT_SOURCE_DIR}/src/windows/glyphform.exe.manifest.in ${GLYPHFORM_MANIFEST_FILE} @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/src/windows/glyphform.rc.in ${PROJECT_BINARY_DIR}/glyphform.rc @ONLY)
-# windres reports no dependencies, so the manifest it embeds is named here.
-set_source_files_properties(${PROJECT_BINARY_DIR}/glyphform.rc PROPERTIES OBJECT_DEPENDS ${GLYPHFORM_MANIFEST_FILE})
-# A target of their own keeps the C++ options away from the resource compiler.
-add_library(glyphform_resources OBJECT ${PROJECT_BINARY_DIR}/glyphform.rc)
-target_link_libraries(glyphform PRIVATE glyphform_resources)
+windows_resources(glyphform ${GLYPHFORM_MANIFEST_FILE})
+
+# The same manifest without the UTF-8 code page, for a test copy of the
+# program that runs as on a Windows older than 10 version 1903: the system's
+# ANSI code page stays in force.
+file(READ ${GLYPHFORM_MANIFEST_FILE} manifest_text)
+string(REGEX REPLACE "  <!-- Names in every script:[^>]*>\n  <application [^>]*>\n    <windowsSettings>\n[^\n]*\n    </windowsSettings>\n  </application>\n"
+       "" manifest_text "${manifest_text}")
+if(manifest_text MATCHES "activeCodePage")
+  message(FATAL_ERROR "the manifest's code page setting could not be taken out")
+endif()
+set(GLYPHFORM_SYSTEM_CODE_PAGE_MANIFEST ${PROJECT_BINARY_DIR}/glyphform_system_code_page.exe.manifest)
+file(WRITE ${GLYPHFORM_SYSTEM_CODE_PAGE_MANIFEST} "${manifest_text}")

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::string this_program;
+const std::filesystem::path this_program = THIS_TEST_PROGRAM;
 
 const std::string Sprite = [] {
     std::string bytes;
@@ -157,7 +157,6 @@ int main(int argc, char** argv) {
         child_main(std::atoi(argv[2]), std::strcmp(argv[3], "once") == 0 ? FaultMode::Once : FaultMode::FromThenOn,
                    Sweep{argv[5], argv[4]});
     }
-    this_program = std::filesystem::absolute(argv[0]).string();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,16 +6,21 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/utf8_paths.h"
+
 namespace {
+
+const std::filesystem::path Program = GLYPHFORM_PROGRAM;
 
 // The program's version resource, or an empty block when it has none.
 std::vector<char> version_resource() {
-    const DWORD size = GetFileVersionInfoSizeA(GLYPHFORM_PROGRAM, nullptr);
+    const DWORD size = GetFileVersionInfoSizeW(Program.c_str(), nullptr);
     std::vector<char> block(size);
-    if (size == 0 || !GetFileVersionInfoA(GLYPHFORM_PROGRAM, 0, size, block.data())) block.clear();
+    if (size == 0 || !GetFileVersionInfoW(Program.c_str(), 0, size, block.data())) block.clear();
     return block;
 }
 
@@ -51,8 +56,8 @@ std::vector<WORD> version_numbers(const char* version) {
 }
 
 // The manifest the loader applies when the program starts, or "(none)".
-std::string manifest_text() {
-    const HMODULE program = LoadLibraryExA(GLYPHFORM_PROGRAM, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+std::string manifest_text(const std::filesystem::path& file = Program) {
+    const HMODULE program = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (program == nullptr) return "(program not loaded)";
     std::string text = "(none)";
     const HRSRC found = FindResourceA(program, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
@@ -78,7 +83,7 @@ TEST(WindowsResources, StringTableNamesTheProgram) {
         {"CompanyName", "the glyphform developers"},
     };
     std::vector<char> block = version_resource();
-    ASSERT_FALSE(block.empty()) << "no version resource in " << GLYPHFORM_PROGRAM;
+    ASSERT_FALSE(block.empty()) << "no version resource in " << utf8_text(Program);
     for (const Field& field : fields) EXPECT_EQ(string_value(block, field.name), field.value) << field.name;
     const std::string copyright = string_value(block, "LegalCopyright");
     EXPECT_EQ(copyright.rfind("Copyright (c) ", 0), 0u) << copyright;
@@ -87,7 +92,7 @@ TEST(WindowsResources, StringTableNamesTheProgram) {
 
 TEST(WindowsResources, FixedPartHoldsTheVersionOfAnApplication) {
     std::vector<char> block = version_resource();
-    ASSERT_FALSE(block.empty()) << "no version resource in " << GLYPHFORM_PROGRAM;
+    ASSERT_FALSE(block.empty()) << "no version resource in " << utf8_text(Program);
     void* data = nullptr;
     UINT size = 0;
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &data, &size));
@@ -131,6 +136,22 @@ TEST(WindowsResources, ManifestRunsAsInvokerOnEverySupportedWindows) {
     for (const std::string& part : expected)
         EXPECT_TRUE(manifest.find(part) != std::string::npos) << "not in the manifest: " << part;
     if (HasFailure()) std::printf("the manifest:\n%s\n", manifest.c_str());
+}
+
+// The UTF-8 code page is what lets every name reach the program as typed;
+// the test copy for older systems differs from the program in that alone.
+TEST(WindowsResources, ManifestAsksForTheUtf8CodePage) {
+    const std::string setting =
+        "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n"
+        "    <windowsSettings>\n"
+        "      <activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>\n"
+        "    </windowsSettings>\n"
+        "  </application>\n";
+    const std::string manifest = manifest_text();
+    EXPECT_NE(manifest.find(setting), std::string::npos) << manifest;
+    const std::string legacy = manifest_text(SYSTEM_CODE_PAGE_PROGRAM);
+    EXPECT_EQ(legacy.find("activeCodePage"), std::string::npos) << legacy;
+    EXPECT_EQ(legacy.substr(legacy.find("<compatibility")), manifest.substr(manifest.find("<compatibility")));
 }
 
 }  // namespace

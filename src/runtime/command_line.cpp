@@ -1,6 +1,7 @@
 #include "runtime/command_line.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "runtime/platform.h"
@@ -21,40 +22,62 @@ Text whole_argument_string(const char* line) {
     return Text(std::string_view(blank + 1));
 }
 
-bool ends_scan(char byte) { return byte == '\0' || byte == '\r'; }
-bool separates(char byte) { return byte == ' ' || byte == '\t'; }
+// The characters with a role are all ASCII, so the same rules split a line
+// of bytes and a line of UTF-16 units alike.
+template <typename Char>
+bool ends_scan(Char unit) { return unit == '\0' || unit == '\r'; }
+template <typename Char>
+bool separates(Char unit) { return unit == ' ' || unit == '\t'; }
+
+// Where one argument lies in a line: from `start` to `end`, less the opening
+// quote at `quote` when it has one.
+template <typename Char>
+struct ArgumentSpan {
+    const Char* start = nullptr;
+    const Char* quote = nullptr;
+    const Char* end = nullptr;
+};
 
 // Arguments are numbered from 0, the program name. A double quote opens a
 // stretch in which blanks and tabs belong to the argument, and the next one
-// ends the argument at once; no quote ever belongs to an argument.
-Text single_argument(const char* line, std::int32_t index) {
-    const char* at = line;
+// ends the argument at once; no quote ever belongs to an argument. False
+// when the line has no argument of that number.
+template <typename Char>
+bool find_argument(const Char* line, std::int32_t index, ArgumentSpan<Char>& found) {
+    const Char* at = line;
     for (std::int32_t number = 0;; ++number) {
         while (separates(*at)) ++at;
-        if (ends_scan(*at)) return Text();
+        if (ends_scan(*at)) return false;
 
-        const char* start = at;
-        const char* quote = nullptr;  // where the quoted stretch opened
-        const char* end = nullptr;    // one past the argument's last byte
+        ArgumentSpan<Char> span;
+        span.start = at;
         for (;; ++at) {
-            if (ends_scan(*at) || (quote == nullptr && separates(*at))) {
-                end = at;
+            if (ends_scan(*at) || (span.quote == nullptr && separates(*at))) {
+                span.end = at;
                 break;
             }
             if (*at == '"') {
-                if (quote == nullptr) {
-                    quote = at;
+                if (span.quote == nullptr) {
+                    span.quote = at;
                     continue;
                 }
-                end = at++;
+                span.end = at++;
                 break;
             }
         }
-        if (number != index) continue;
-        if (quote == nullptr) return Text(std::string_view(start, end - start));
-        return Text(std::string_view(start, quote - start),
-                    std::string_view(quote + 1, end - (quote + 1)));
+        if (number == index) {
+            found = span;
+            return true;
+        }
     }
+}
+
+Text single_argument(const char* line, std::int32_t index) {
+    ArgumentSpan<char> span;
+    if (!find_argument(line, index, span)) return Text();
+    if (span.quote == nullptr) return Text(std::string_view(span.start, span.end - span.start));
+    return Text(std::string_view(span.start, span.quote - span.start),
+                std::string_view(span.quote + 1, span.end - (span.quote + 1)));
 }
 
 }  // namespace
@@ -65,3 +88,10 @@ Text split_command_line(const char* line, std::int32_t index) {
 }
 
 Text argument_text(std::int32_t index) { return split_command_line(platform.command_line(), index); }
+
+std::u16string split_wide_command_line(const char16_t* line, std::int32_t index) {
+    ArgumentSpan<char16_t> span;
+    if (line == nullptr || index < 0 || !find_argument(line, index, span)) return {};
+    if (span.quote == nullptr) return std::u16string(span.start, span.end);
+    return std::u16string(span.start, span.quote) + std::u16string(span.quote + 1, span.end);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/text.h"
 
@@ -12,3 +13,8 @@ Text argument_text(std::int32_t index);
 
 // The splitting rules of argument_text applied to `line` (null: no line).
 Text split_command_line(const char* line, std::int32_t index);
+
+// Argument `index` (0: the program name, n >= 1: the n-th argument) of a
+// UTF-16 command line, split by the same rules; empty for a null line or a
+// negative index.
+std::u16string split_wide_command_line(const char16_t* line, std::int32_t index);

@@ -14,5 +14,7 @@ void runtime_start();
 void print_text(std::int32_t channel, std::string_view text, bool line_end);
 
 // Writes a run of at least one byte to standard output, guarding the one
-// console row on which a full-width write would otherwise wrap.
+// console row on which a full-width write would otherwise wrap. A console
+// window gets the bytes as the characters they are in the active code page,
+// so it shows names as typed; a file or a pipe gets the bytes.
 void console_write(std::string_view bytes, bool is_line_end);

@@ -85,6 +85,19 @@ struct Platform {
     std::intptr_t (*find_first)(const char* pattern, FoundEntry* entry);  // negative: none
     int (*find_next)(std::intptr_t search, FoundEntry* entry);            // 0: entry found
     int (*find_close)(std::intptr_t search);
+
+    // The active code page, in which the command line and every name reach
+    // the program (Windows: UTF-8 under the program's manifest, else the
+    // system's ANSI code page). POSIX has none: its names are bytes.
+    std::uint32_t (*active_code_page)();            // 0 on POSIX
+    const char16_t* (*wide_command_line)();         // the line as typed, UTF-16; null on POSIX
+    // Converts `count` bytes of the code page into UTF-16 at `wide`, which
+    // holds `capacity` units; with `capacity` 0 it only counts them. The
+    // number of units, or 0 when they do not fit or nothing converts.
+    std::size_t (*to_wide)(const char* bytes, std::size_t count, char16_t* wide, std::size_t capacity);
+    // Writes UTF-16 characters to a console window; `written` counts units.
+    bool (*write_console_wide)(ConsoleHandle handle, const char16_t* units,
+                               std::uint32_t count, std::uint32_t* written);
 };
 
 // The process-wide table, filled by the platform file this build links.

@@ -46,6 +46,15 @@ int largest_window_rows(ConsoleHandle) { return 0; }
 bool get_console_mode(ConsoleHandle, std::uint32_t*) { return false; }
 bool set_console_mode(ConsoleHandle, std::uint32_t) { return false; }
 
+// Names are bytes here, and there are no console windows to write to.
+std::uint32_t active_code_page() { return 0; }
+const char16_t* wide_command_line() { return nullptr; }
+std::size_t to_wide(const char*, std::size_t, char16_t*, std::size_t) { return 0; }
+bool write_console_wide(ConsoleHandle, const char16_t*, std::uint32_t, std::uint32_t* written) {
+    *written = 0;
+    return false;
+}
+
 bool holds_wildcard(const char* name) {
     const char* last_slash = strrchr(name, '/');
     return strpbrk(last_slash ? last_slash + 1 : name, "*?") != nullptr;
@@ -163,6 +172,10 @@ Platform platform = {
     .find_first = posix_find_first,
     .find_next = posix_find_next,
     .find_close = posix_find_close,
+    .active_code_page = active_code_page,
+    .wide_command_line = wide_command_line,
+    .to_wide = to_wide,
+    .write_console_wide = write_console_wide,
 };
 
 namespace {

@@ -1,7 +1,7 @@
-// The platform table on Windows: Win32 for the command line, the console and
-// file identity; msvcrt.dll for opening files, pipes, the file search and,
-// through the C library wrappers shared with POSIX, streams and the process
-// exit.
+// The platform table on Windows: Win32 for the command line, the console,
+// the code page and file identity; msvcrt.dll for opening files, pipes, the
+// file search and, through the C library wrappers shared with POSIX, streams
+// and the process exit.
 #include <windows.h>
 
 #include <errno.h>
@@ -11,7 +11,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
+#include <string>
+
+#include "runtime/carried_arguments.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
 
@@ -134,27 +138,73 @@ bool is_same_file(FILE* open, FILE* other) {
             other_identity.nFileIndexLow == open_identity.nFileIndexLow);
 }
 
-void copy_entry(const _finddata_t& found, FoundEntry* entry) {
-    entry->attributes = found.attrib;
-    strncpy(entry->name, found.name, sizeof entry->name - 1);
-    entry->name[sizeof entry->name - 1] = '\0';
+// The search runs on UTF-16 names. The narrow one hands back each name in
+// the code page inside a record of 260 bytes, which cannot hold every name
+// NTFS allows (255 UTF-16 units can be 765 bytes of UTF-8), and what it does
+// with a longer one is the system's affair. Here the name is converted into
+// the record, and one that does not fit is cut after its last whole
+// character that does: the lookup reports the entry as found all the same.
+void copy_name(const wchar_t* name, char (&field)[sizeof FoundEntry::name]) {
+    int units = static_cast<int>(wcslen(name));
+    for (;;) {
+        const int bytes = units == 0 ? 0
+                                     : WideCharToMultiByte(CP_ACP, 0, name, units, field,
+                                                           static_cast<int>(sizeof field) - 1, nullptr, nullptr);
+        if (bytes > 0 || units == 0) {
+            field[bytes] = '\0';
+            return;
+        }
+        --units;
+        if (units > 0 && IS_HIGH_SURROGATE(name[units - 1])) --units;  // never half a character
+    }
 }
 
+void copy_entry(const _wfinddata_t& found, FoundEntry* entry) {
+    entry->attributes = found.attrib;
+    copy_name(found.name, entry->name);
+}
+
+// The pattern read in the code page, as the narrow search would read it.
 std::intptr_t find_first(const char* pattern, FoundEntry* entry) {
-    _finddata_t found;
-    const intptr_t search = _findfirst(pattern, &found);
+    const int units = MultiByteToWideChar(CP_ACP, 0, pattern, -1, nullptr, 0);
+    if (units <= 0) return -1;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide.data(), units) != units) return -1;
+    _wfinddata_t found;
+    const intptr_t search = _wfindfirst(wide.c_str(), &found);
     if (search >= 0) copy_entry(found, entry);
     return search;
 }
 
 int find_next(std::intptr_t search, FoundEntry* entry) {
-    _finddata_t found;
-    const int result = _findnext(search, &found);
+    _wfinddata_t found;
+    const int result = _wfindnext(search, &found);
     if (result == 0) copy_entry(found, entry);
     return result;
 }
 
 int find_close(std::intptr_t search) { return _findclose(search); }
+
+std::uint32_t active_code_page() { return GetACP(); }
+
+// WCHAR is a 16-bit UTF-16 unit, as char16_t is.
+const char16_t* wide_command_line() { return reinterpret_cast<const char16_t*>(GetCommandLineW()); }
+
+std::size_t to_wide(const char* bytes, std::size_t count, char16_t* wide, std::size_t capacity) {
+    constexpr std::size_t Largest = 0x7fffffff;
+    if (count == 0 || count > Largest || capacity > Largest) return 0;
+    const int units = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(count),
+                                          reinterpret_cast<wchar_t*>(wide), static_cast<int>(capacity));
+    return units > 0 ? static_cast<std::size_t>(units) : 0;
+}
+
+bool write_console_wide(ConsoleHandle handle, const char16_t* units, std::uint32_t count,
+                        std::uint32_t* written) {
+    DWORD taken = 0;
+    const BOOL ok = WriteConsoleW(as_handle(handle), units, count, &taken, nullptr);
+    *written = taken;
+    return ok != 0;
+}
 
 }  // namespace
 
@@ -192,6 +242,18 @@ Platform platform = {
     .find_first = find_first,
     .find_next = find_next,
     .find_close = find_close,
+    .active_code_page = active_code_page,
+    .wide_command_line = wide_command_line,
+    .to_wide = to_wide,
+    .write_console_wide = write_console_wide,
 };
 
-void start_process(int, char**) {}
+// Windows reads its command line itself; the vector is not needed. An
+// argument that the code page could not carry is refused before anything
+// of the run happens.
+void start_process(int, char**) {
+    const int refused = first_uncarried_argument();
+    if (refused == 0) return;
+    fputs(uncarried_argument_line(refused).c_str(), stderr);  // nothing more can be done if this fails
+    exit(1);
+}

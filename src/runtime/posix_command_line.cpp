@@ -70,3 +70,28 @@ std::string refusal_line(int number, const char* word) {
     line += "\": it holds a double quote or a carriage return\n";
     return line;
 }
+
+std::string refusal_line(int number, std::u16string_view word, std::string_view reason) {
+    std::string line = "glyphform: cannot take argument " + std::to_string(number) + ", \"";
+    for (std::size_t at = 0; at < word.size(); ++at) {
+        const char16_t unit = word[at];
+        if (unit < 0x80) {
+            append_escaped(line, static_cast<unsigned char>(unit));
+            continue;
+        }
+        char escape[11];
+        const bool pair = unit >= 0xd800 && unit < 0xdc00 && at + 1 < word.size() && word[at + 1] >= 0xdc00 &&
+                          word[at + 1] < 0xe000;
+        if (pair) {
+            const unsigned long point = 0x10000ul + ((unit - 0xd800ul) << 10) + (word[++at] - 0xdc00ul);
+            std::snprintf(escape, sizeof escape, "\\U%08lx", point);
+        } else {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+        }
+        line += escape;
+    }
+    line += "\": ";
+    line += reason;
+    line += '\n';
+    return line;
+}

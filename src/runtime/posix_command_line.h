@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The number of the first of arguments 1 to 3 that holds a double quote or a
 // carriage return, or 0 when there is none. The splitting rules never hand
@@ -24,3 +25,9 @@ std::string compose_command_line(int argc, const char* const* argv);
 // shown in double quotes, with a backslash before a double quote or a
 // backslash and control bytes written as escapes, so the line stays one line.
 std::string refusal_line(int number, const char* word);
+
+// The same line for a UTF-16 word and a reason of the caller's: a character
+// outside ASCII is written as an escape, \u and four hexadecimal digits, or
+// \U and eight for one beyond them (a lone surrogate is a \u of its own),
+// so the line shows alike whatever code page shows it.
+std::string refusal_line(int number, std::u16string_view word, std::string_view reason);

@@ -50,6 +50,14 @@ ProcessResult run_raw_command_line(const std::filesystem::path& program,
                                    const std::filesystem::path& directory = {},
                                    const ChildSetup& setup = {});
 
+// Windows only: the same with a UTF-16 line, which may hold what no UTF-8
+// text can, such as a lone surrogate. run_raw_command_line hands its line,
+// read as UTF-8, to this.
+ProcessResult run_wide_command_line(const std::filesystem::path& program,
+                                    const std::wstring& command_line,
+                                    const std::filesystem::path& directory = {},
+                                    const ChildSetup& setup = {});
+
 // The status a parent sees for a child that ended with exit(status):
 // all 32 bits on Windows, the low eight on POSIX.
 int reported_exit_status(int status);

@@ -1,9 +1,14 @@
-// Child processes on Windows: CreateProcessA with an exact command line and
-// standard handles on files, and a bounded wait.
+// Child processes on Windows: CreateProcessW with an exact command line and
+// standard handles on files, and a bounded wait. The tests hold their texts
+// and paths in UTF-8; every name reaches Windows as UTF-16, so a checkout or
+// a file name in any script works whatever the test's own code page is.
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 #include "runtime/posix_command_line.h"
 #include "support/child_process.h"
+#include "support/utf8_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -11,10 +16,30 @@ namespace {
 
 constexpr DWORD ChildTimeLimitMs = 60000;
 
-HANDLE open_inheritable(const fs::path& path, DWORD access, DWORD disposition) {
+std::wstring wide_from_utf8(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+// The system's own wording of an error code, without its line end.
+std::string error_text(DWORD code) {
+    char* message = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&message), 0, nullptr);
+    std::string text = length > 0 ? std::string(message, length) : "no description";
+    LocalFree(message);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return "error " + std::to_string(code) + ", " + text;
+}
+
+HANDLE open_inheritable(const std::wstring& path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    return CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // The writing end of a pipe whose reading end is closed already.
@@ -29,21 +54,55 @@ HANDLE pipe_without_reader() {
 // A handle for an output stream of the child; `capture` receives a Usual one.
 HANDLE open_output(Stream stream, const fs::path& capture) {
     switch (stream) {
-    case Stream::Usual: return open_inheritable(capture, GENERIC_WRITE, CREATE_ALWAYS);
-    case Stream::FullDevice: return open_inheritable("Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING);
+    case Stream::Usual: return open_inheritable(capture.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    case Stream::FullDevice: return open_inheritable(L"Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING);
     case Stream::PipeWithoutReader: return pipe_without_reader();
     case Stream::Closed: return nullptr;  // no handle: the child's GetStdHandle gives null
     }
     return INVALID_HANDLE_VALUE;
 }
 
+// Starts the child and waits for it, or says in the result why it could not.
+void run_child(const fs::path& program, std::wstring line, const fs::path& directory,
+               HANDLE in, HANDLE out, HANDLE err, ProcessResult& result) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const std::wstring application = program.wstring();
+    const std::wstring folder = directory.wstring();
+    // CreateProcessW may write to the line, so it is a copy of our own.
+    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+        const DWORD error = GetLastError();
+        result.start_failure = "CreateProcessW of " + utf8_text(program) + " in " +
+                               (folder.empty() ? std::string("the current folder") : utf8_text(directory)) +
+                               ": " + error_text(error);
+        return;
+    }
+    if (WaitForSingleObject(process.hProcess, ChildTimeLimitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        result.timed_out = true;
+    } else {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result.exit_code = static_cast<int>(code);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 }  // namespace
 
-ProcessResult run_raw_command_line(const fs::path& program, const std::string& command_line,
-                                   const fs::path& directory, const ChildSetup& setup) {
+ProcessResult run_wide_command_line(const fs::path& program, const std::wstring& command_line,
+                                    const fs::path& directory, const ChildSetup& setup) {
     ScratchDirectory capture;
     ProcessResult result;
-    HANDLE in = setup.input == Stream::Closed ? nullptr : open_inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE in = setup.input == Stream::Closed ? nullptr : open_inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE out = open_output(setup.output, capture / "stdout");
     HANDLE err = open_output(setup.error, capture / "stderr");
     const auto close_handles = [&] {
@@ -56,42 +115,22 @@ ProcessResult run_raw_command_line(const fs::path& program, const std::string& c
         close_handles();
         return result;  // a setup Windows cannot make: exit code -1
     }
-
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    std::string line = command_line;  // CreateProcessA may write to it
-    const std::string application = program.string();
-    const std::string folder = directory.string();
-    const BOOL started =
-        CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    run_child(program, command_line, directory, in, out, err, result);
     close_handles();
-    if (started) {
-        if (WaitForSingleObject(process.hProcess, ChildTimeLimitMs) != WAIT_OBJECT_0) {
-            TerminateProcess(process.hProcess, 1);
-            WaitForSingleObject(process.hProcess, INFINITE);
-            result.timed_out = true;
-        } else {
-            DWORD code = 0;
-            GetExitCodeProcess(process.hProcess, &code);
-            result.exit_code = static_cast<int>(code);
-        }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    if (!result.start_failure.empty()) ADD_FAILURE() << "the child never started: " << result.start_failure;
     result.output = read_file(capture / "stdout");
     result.error = read_file(capture / "stderr");
     return result;
 }
 
+ProcessResult run_raw_command_line(const fs::path& program, const std::string& command_line,
+                                   const fs::path& directory, const ChildSetup& setup) {
+    return run_wide_command_line(program, wide_from_utf8(command_line), directory, setup);
+}
+
 ProcessResult run_program(const fs::path& program, const std::vector<std::string>& arguments,
                           const fs::path& directory, const ChildSetup& setup) {
-    const std::string name = program.filename().string();
+    const std::string name = utf8_text(program.filename());
     std::vector<const char*> words{name.c_str()};
     for (const std::string& word : arguments) words.push_back(word.c_str());
     const std::string line = compose_command_line(static_cast<int>(words.size()), words.data());
@@ -106,5 +145,6 @@ ProcessResult run_program(const fs::path& program, const std::vector<std::string
 int reported_exit_status(int status) { return status; }
 
 void hide_file(const fs::path& path) {
-    SetFileAttributesA(path.string().c_str(), GetFileAttributesA(path.string().c_str()) | FILE_ATTRIBUTE_HIDDEN);
+    const std::wstring name = path.wstring();
+    SetFileAttributesW(name.c_str(), GetFileAttributesW(name.c_str()) | FILE_ATTRIBUTE_HIDDEN);
 }

@@ -1,0 +1,148 @@
+// The refusal of an argument that the active code page could not carry,
+// through a faked platform: code pages that wine does not give a program
+// (a Cyrillic one, a double-byte one) and lines that no console can type.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/carried_arguments.h"
+#include "support/platform_override.h"
+
+namespace {
+
+// One character of a fake code page: its bytes and its UTF-16 units.
+struct CodePageCharacter {
+    std::string bytes;
+    std::u16string units;
+};
+
+// A code page: its number and its characters beyond ASCII.
+struct FakeCodePage {
+    std::uint32_t number;
+    std::vector<CodePageCharacter> characters;
+};
+
+const FakeCodePage Cyrillic{1251, {{"\xf1", u"с"}, {"\xef", u"п"}, {"\xf0", u"р"}, {"\xe0", u"а"},
+                                   {"\xe9", u"й"}, {"\xf2", u"т"}, {"\xe2", u"в"}, {"\xfb", u"ы"},
+                                   {"\xf5", u"х"}, {"\xee", u"о"}, {"\xe4", u"д"}}};
+// Shift JIS: the second byte of ソ and of 表 is 0x5C, a backslash in ASCII.
+const FakeCodePage ShiftJis{932, {{"\x83\x5c", u"ソ"}, {"\x81\x5b", u"ー"}, {"\x83\x58", u"ス"},
+                                  {"\x95\x5c", u"表"}}};
+const FakeCodePage Utf8{65001, {{"\xef\xbf\xbd", u"\ufffd"}, {"\xc3\xa9", u"é"}}};
+
+struct FakeCommandLines {
+    const FakeCodePage* code_page = &Cyrillic;
+    std::string narrow;
+    std::u16string wide;
+    bool wide_missing = false;
+};
+
+FakeCommandLines fake;
+
+const char* fake_command_line() { return fake.narrow.c_str(); }
+const char16_t* fake_wide_command_line() { return fake.wide_missing ? nullptr : fake.wide.c_str(); }
+std::uint32_t fake_active_code_page() { return fake.code_page->number; }
+
+// Reads the bytes by the fake code page's table; a byte it lacks converts
+// nothing, as MultiByteToWideChar fails on bytes it cannot read.
+std::size_t fake_to_wide(const char* bytes, std::size_t count, char16_t* wide, std::size_t capacity) {
+    const std::string_view text(bytes, count);
+    std::u16string units;
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            units += static_cast<char16_t>(text[at++]);
+            continue;
+        }
+        bool known = false;
+        for (const CodePageCharacter& character : fake.code_page->characters) {
+            if (text.substr(at, character.bytes.size()) != character.bytes) continue;
+            units += character.units;
+            at += character.bytes.size();
+            known = true;
+            break;
+        }
+        if (!known) return 0;
+    }
+    if (capacity == 0) return units.size();
+    if (units.size() > capacity) return 0;
+    units.copy(wide, units.size());
+    return units.size();
+}
+
+struct LineCase {
+    const char* what;
+    const FakeCodePage& code_page;
+    std::string narrow;  // the line as the code page gives it
+    std::u16string wide;  // the line as typed
+    int refused;          // the argument refused, 0 for none
+    std::string refusal = {};
+};
+
+class CarriedArguments : public ::testing::Test {
+protected:
+    void SetUp() override { fake = FakeCommandLines{}; }
+
+    PlatformOverride<decltype(Platform::command_line)> narrow_{&Platform::command_line, fake_command_line};
+    PlatformOverride<decltype(Platform::wide_command_line)> wide_{&Platform::wide_command_line,
+                                                                   fake_wide_command_line};
+    PlatformOverride<decltype(Platform::active_code_page)> code_page_{&Platform::active_code_page,
+                                                                       fake_active_code_page};
+    PlatformOverride<decltype(Platform::to_wide)> to_wide_{&Platform::to_wide, fake_to_wide};
+};
+
+TEST_F(CarriedArguments, RefusesTheFirstArgumentTheCodePageChanged) {
+    const std::string Reason1251 = "\": code page 1251 cannot carry all of its characters\n";
+    const LineCase cases[] = {
+        {"Cyrillic names in a Cyrillic code page", Cyrillic,
+         "\"C:\\Tools\\glyphform.exe\" \xf1\xef\xf0\xe0\xe9\xf2.raw -o \xe2\xfb\xf5\xee\xe4.txt",
+         u"\"C:\\Tools\\glyphform.exe\" спрайт.raw -o выход.txt", 0},
+        {"a Polish output name there becomes its look-alike", Cyrillic, "glyphform ball.raw -o Lodz.txt",
+         u"glyphform ball.raw -o Łódź.txt", 3,
+         "glyphform: cannot take argument 3, \"\\u0141\\u00f3d\\u017a.txt" + Reason1251},
+        {"letters lost in the input name, with a backslash and a quote", Cyrillic,
+         "glyphform \"my sprites\\??.raw\"", u"glyphform \"my sprites\\ĳĲ.raw\"", 1,
+         "glyphform: cannot take argument 1, \"my sprites\\\\\\u0133\\u0132.raw" + Reason1251},
+        {"a lost letter in the switch", Cyrillic, "glyphform ball.raw -o? out.asm", u"glyphform ball.raw -oǫ out.asm",
+         2, "glyphform: cannot take argument 2, \"-o\\u01eb" + Reason1251},
+        {"a full-width quote that became a quote and joined two arguments", Cyrillic,
+         "glyphform a\" b -o c", u"glyphform a＂ b -o c", 1,
+         "glyphform: cannot take argument 1, \"a\\uff02" + Reason1251},
+        {"the program's own path is never refused", Cyrillic, "\"C:\\Users\\Lukasz\\glyphform.exe\" ball.raw",
+         u"\"C:\\Users\\Łukasz\\glyphform.exe\" ball.raw", 0},
+        {"neither is a word after the third", Cyrillic, "glyphform ball.raw -o out.asm Lodz ?",
+         u"glyphform ball.raw -o out.asm Łódź 🎮", 0},
+        {"a double-byte code page whose second byte may be a backslash", ShiftJis,
+         "glyphform \x83\x5c\x81\x5b\x83\x58.raw -o \x95\x5c.asm", u"glyphform ソース.raw -o 表.asm", 0},
+        {"an emoji that a double-byte code page lacks", ShiftJis, "glyphform ??.raw", u"glyphform 🎮.raw", 1,
+         "glyphform: cannot take argument 1, \"\\U0001f3ae.raw\": code page 932 cannot carry all of its characters\n"},
+        {"a lone surrogate, which even UTF-8 cannot carry", Utf8, "glyphform ball.raw -o \xef\xbf\xbd.asm",
+         u"glyphform ball.raw -o \xdc00.asm", 3,
+         "glyphform: cannot take argument 3, \"\\udc00.asm\": code page 65001 cannot carry all of its characters\n"},
+        {"the replacement character itself, typed", Utf8, "glyphform \xef\xbf\xbd.raw caf\xc3\xa9",
+         u"glyphform \ufffd.raw café", 0},
+        {"bytes the code page cannot read at all", Cyrillic, "glyphform \x98.raw", u"glyphform x.raw", 1,
+         "glyphform: cannot take argument 1, \"x.raw" + Reason1251},
+        {"an argument missing from the code page's line", Cyrillic, "glyphform", u"glyphform -h", 1,
+         "glyphform: cannot take argument 1, \"-h" + Reason1251},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.code_page = &c.code_page;
+        fake.narrow = c.narrow;
+        fake.wide = c.wide;
+        EXPECT_EQ(first_uncarried_argument(), c.refused);
+        if (c.refused != 0) {
+            EXPECT_EQ(uncarried_argument_line(c.refused), c.refusal);
+        }
+    }
+}
+
+// POSIX hands the program bytes and has no UTF-16 line to compare with.
+TEST_F(CarriedArguments, WithoutAUtf16LineNothingIsRefused) {
+    fake.wide_missing = true;
+    fake.narrow = "glyphform ?.raw";
+    EXPECT_EQ(first_uncarried_argument(), 0);
+}
+
+}  // namespace
