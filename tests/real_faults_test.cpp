@@ -12,6 +12,7 @@
 
 #include "support/child_process.h"
 #include "support/program_texts.h"
+#include "support/utf8_paths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct FaultRun {
 
 // Runs `program` in a fresh folder holding ball.raw, which must keep its
 // bytes whatever happens.
-FaultRun run_in_fresh_folder(const std::string& program, const ChildSetup& setup,
+FaultRun run_in_fresh_folder(const std::filesystem::path& program, const ChildSetup& setup,
                              const std::vector<std::string>& arguments, const std::string& input) {
     ScratchDirectory folder;
     write_file(folder / "ball.raw", input);
@@ -50,7 +51,7 @@ FaultRun run_under(const ChildSetup& setup, const std::vector<std::string>& argu
 FaultRun run_launched(const std::vector<std::string>& launcher, const ChildSetup& setup,
                       const std::vector<std::string>& arguments) {
     std::vector<std::string> words(launcher.begin() + 1, launcher.end());
-    words.push_back(GLYPHFORM_PROGRAM);
+    words.push_back(utf8_text(GLYPHFORM_PROGRAM));
     words.insert(words.end(), arguments.begin(), arguments.end());
     return run_in_fresh_folder(launcher.front(), setup, words, Sprite);
 }
