@@ -1,5 +1,7 @@
 #include "support/child_process.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -8,6 +10,26 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::map<fs::path, fs::path>& program_copies() {
+    static std::map<fs::path, fs::path> copies;
+    return copies;
+}
+
+}  // namespace
+
+void report_start_failure(const fs::path& program, const ProcessResult& result) {
+    if (!result.start_failure.empty()) ADD_FAILURE() << "could not start " << program << ": " << result.start_failure;
+}
+
+void start_from_copy(const fs::path& program, const fs::path& copy) { program_copies()[program] = copy; }
+
+fs::path program_to_start(const fs::path& program) {
+    const auto copy = program_copies().find(program);
+    return copy == program_copies().end() ? program : copy->second;
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
