@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -56,7 +58,15 @@ ScratchDirectory::ScratchDirectory() {
     std::random_device seed;
     std::ostringstream name;
     name << "glyphform-test-" << seed() << '-' << counter++;
-    path_ = fs::temp_directory_path() / name.str();
+    std::error_code failed;
+    const fs::path temporary = fs::temp_directory_path(failed);
+    if (failed) {
+        // The bare error names neither the variable nor the folder.
+        const char* variable = std::getenv("TMPDIR");
+        throw std::runtime_error("no folder for temporary files: TMPDIR=" + std::string(variable ? variable : "") +
+                                 ": " + failed.message());
+    }
+    path_ = temporary / name.str();
     fs::create_directories(path_);
 }
 
