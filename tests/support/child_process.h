@@ -45,8 +45,8 @@ ProcessResult run_program(const std::filesystem::path& program, const std::vecto
                           const std::filesystem::path& directory, const ChildSetup& setup);
 
 // Fails the current test with the reason when `result` says its child never
-// started. Every run_program calls it, so that such a run shows as what it
-// is instead of as an empty output.
+// started. run_program calls it wherever it gives up on a start, so that
+// such a run shows as what it is instead of as an empty output.
 void report_start_failure(const std::filesystem::path& program, const ProcessResult& result);
 
 // From now on in this process, run_program starts `copy` whenever it is
