@@ -3,7 +3,8 @@
 # Linux: bin/glyphform, the man page and the licence as the Debian copyright
 # file; `cpack` in the build folder makes a .deb.
 # Windows: glyphform.exe, README.md and LICENSE side by side at the top of the
-# install tree; `cpack` in the build folder makes a .zip of them.
+# install tree; `cpack` in the build folder makes a .zip of them, the same
+# bytes whoever builds it.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -31,6 +32,8 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
+  # CPack's zip names the builder; this one is remade without.
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/zip-files.cmake)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

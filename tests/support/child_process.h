@@ -18,7 +18,8 @@ struct ProcessResult {
 
 // Runs `program` with `arguments` in `directory` (empty: the current one).
 // On Windows the words become one command line, quoted where they hold a
-// blank or a tab or are empty.
+// blank or a tab or are empty. A child that cannot be started leaves the
+// reason in `start_failure`, and the current test fails saying so.
 ProcessResult run_program(const std::filesystem::path& program,
                           const std::vector<std::string>& arguments,
                           const std::filesystem::path& directory = {});
@@ -43,6 +44,19 @@ struct ChildSetup {
 // that is not Usual leaves its part of the result empty.
 ProcessResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& directory, const ChildSetup& setup);
+
+// Fails the current test with the reason when `result` says its child never
+// started. run_program calls it wherever it gives up on a start, so that
+// such a run shows as what it is instead of as an empty output.
+void report_start_failure(const std::filesystem::path& program, const ProcessResult& result);
+
+// From now on in this process, run_program starts `copy` whenever it is
+// asked for `program`: the checks run as another user (support/unprivileged.h)
+// start the suite's programs from copies that user can reach.
+void start_from_copy(const std::filesystem::path& program, const std::filesystem::path& copy);
+
+// The program run_program starts when it is asked for `program`.
+std::filesystem::path program_to_start(const std::filesystem::path& program);
 
 // Windows only: runs `program` with exactly `command_line` as its raw line.
 ProcessResult run_raw_command_line(const std::filesystem::path& program,

@@ -1,5 +1,6 @@
 // Child processes on POSIX: fork, set up the standard descriptors, exec, and
-// a bounded wait.
+// a bounded wait. A child that cannot get as far as its program says why
+// through a pipe that the exec closes.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "support/child_process.h"
@@ -57,19 +59,64 @@ bool limit_file_size(long bytes) {
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
-// Everything between fork and exec; the child never returns from here.
+// The steps between fork and exec, in order. A child that fails one sends
+// the step and its errno to the parent and exits; the parent words it.
+enum class StartStep { Input, Output, Error, Signals, FileSizeLimit, Directory, Exec };
+
+struct StartReport {
+    StartStep step;
+    int error;
+};
+
+std::string describe(const StartReport& report, const std::string& program, const fs::path& directory) {
+    std::string what;
+    switch (report.step) {
+    case StartStep::Input: what = "setting up its standard input"; break;
+    case StartStep::Output: what = "setting up its standard output"; break;
+    case StartStep::Error: what = "setting up its standard error"; break;
+    case StartStep::Signals: what = "restoring the default signal actions"; break;
+    case StartStep::FileSizeLimit: what = "setting its file-size limit"; break;
+    case StartStep::Directory: what = "changing to " + directory.string(); break;
+    case StartStep::Exec: what = "executing " + program; break;
+    }
+    return what + ": " + std::strerror(report.error);
+}
+
+// Sends the failed step and errno down `report_pipe` and exits. Nothing is
+// left to do if even the write fails: the parent then sees a child that
+// exited at once with status 127.
+[[noreturn]] void fail_start(int report_pipe, StartStep step) {
+    const StartReport report{step, errno};
+    [[maybe_unused]] const ssize_t sent = write(report_pipe, &report, sizeof report);
+    _exit(127);
+}
+
+// Everything between fork and exec; the child never returns from here. A
+// failure goes down `report_pipe`, whose end closes itself at the exec.
 [[noreturn]] void start_child(const std::string& program, std::vector<char*>& argv, const fs::path& directory,
                               const ChildSetup& setup, const std::string& output_path,
-                              const std::string& error_path) {
-    const bool ready = set_up_descriptor(STDIN_FILENO, setup.input, "") &&
-                       set_up_descriptor(STDOUT_FILENO, setup.output, output_path) &&
-                       set_up_descriptor(STDERR_FILENO, setup.error, error_path) &&
-                       signal(SIGPIPE, SIG_DFL) != SIG_ERR && signal(SIGXFSZ, SIG_DFL) != SIG_ERR &&
-                       limit_file_size(setup.file_size_limit) &&
-                       (directory.empty() || chdir(directory.c_str()) == 0);
-    if (!ready) _exit(126);
+                              const std::string& error_path, int report_pipe) {
+    if (!set_up_descriptor(STDIN_FILENO, setup.input, "")) fail_start(report_pipe, StartStep::Input);
+    if (!set_up_descriptor(STDOUT_FILENO, setup.output, output_path)) fail_start(report_pipe, StartStep::Output);
+    if (!set_up_descriptor(STDERR_FILENO, setup.error, error_path)) fail_start(report_pipe, StartStep::Error);
+    if (signal(SIGPIPE, SIG_DFL) == SIG_ERR || signal(SIGXFSZ, SIG_DFL) == SIG_ERR) {
+        fail_start(report_pipe, StartStep::Signals);
+    }
+    if (!limit_file_size(setup.file_size_limit)) fail_start(report_pipe, StartStep::FileSizeLimit);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) fail_start(report_pipe, StartStep::Directory);
     execv(program.c_str(), argv.data());
-    _exit(127);
+    fail_start(report_pipe, StartStep::Exec);
+}
+
+// Waits until the child has executed its program (the report pipe closes
+// empty) or has said why it could not.
+bool child_started(int report_pipe, StartReport& report) {
+    ssize_t got;
+    do {
+        got = read(report_pipe, &report, sizeof report);
+    } while (got < 0 && errno == EINTR);
+    close(report_pipe);
+    return got != static_cast<ssize_t>(sizeof report);
 }
 
 }  // namespace
@@ -81,16 +128,39 @@ ProcessResult run_program(const fs::path& program, const std::vector<std::string
     const std::string error_path = capture / "stderr";
 
     std::vector<char*> argv;
-    std::string program_name = program.string();
+    std::string program_name = program_to_start(program).string();
     argv.push_back(program_name.data());
     std::vector<std::string> words = arguments;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
     ProcessResult result;
+    int report_pipe[2];
+    if (pipe2(report_pipe, O_CLOEXEC) != 0) {
+        result.start_failure = std::string("making a pipe for its start: ") + std::strerror(errno);
+        report_start_failure(program, result);
+        return result;
+    }
     const pid_t child = fork();
-    if (child < 0) return result;
-    if (child == 0) start_child(program_name, argv, directory, setup, output_path, error_path);
+    if (child == 0) {
+        close(report_pipe[0]);
+        start_child(program_name, argv, directory, setup, output_path, error_path, report_pipe[1]);
+    }
+    const int fork_error = errno;
+    close(report_pipe[1]);
+    if (child < 0) {
+        close(report_pipe[0]);
+        result.start_failure = std::string("fork: ") + std::strerror(fork_error);
+        report_start_failure(program, result);
+        return result;
+    }
+    StartReport report{};
+    if (!child_started(report_pipe[0], report)) {
+        waitpid(child, nullptr, 0);
+        result.start_failure = describe(report, program_name, directory);
+        report_start_failure(program, result);
+        return result;
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + ChildTimeLimit;
     int status = 0;

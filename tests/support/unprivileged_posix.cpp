@@ -1,15 +1,23 @@
 // Dropping root for the checks that need permissions to bind: a forked child
 // takes the unprivileged user and reports its verdict in its exit status.
+// That user may not reach the build folder (a checkout in a folder only its
+// owner can enter), so the child starts the suite's programs from copies in
+// a folder of their own.
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
+#include "support/child_process.h"
 #include "support/unprivileged.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,6 +38,24 @@ int failures_so_far() {
     return failures;
 }
 
+// Copies the programs the checks may start into `folder`, readable and
+// executable by every user, and has run_program start the copies in this
+// process. Says what failed.
+bool copy_programs(const fs::path& folder) {
+    constexpr fs::perms everyone_runs = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec;
+    std::error_code failed;
+    fs::permissions(folder, everyone_runs, failed);
+    for (const fs::path program : {GLYPHFORM_PROGRAM, RUNTIME_PROBE, COPY_INPUT}) {
+        if (failed) break;
+        const fs::path copy = folder / program.filename();
+        if (fs::copy_file(program, copy, failed)) fs::permissions(copy, everyone_runs, failed);
+        start_from_copy(program, copy);
+    }
+    if (failed) ADD_FAILURE() << "copying the programs for user 65534 into " << folder << ": " << failed.message();
+    return !failed;
+}
+
 // Groups before the user, since only root may change them; afterwards root
 // must be out of reach. Says on standard error what went wrong.
 bool drop_privileges() {
@@ -45,12 +71,24 @@ bool drop_privileges() {
     return true;
 }
 
+// Says what is wrong when the user cannot make files in `directory`, as when
+// a folder above it is closed to other users.
+void check_reach(const fs::path& directory) {
+    if (access(directory.c_str(), W_OK | X_OK) != 0) {
+        ADD_FAILURE() << "user 65534 cannot make files in " << directory << ": " << std::strerror(errno)
+                      << " (is a folder above it, TMPDIR perhaps, closed to other users?)";
+    }
+}
+
 // The checks report their failures on the standard output they share with
 // the parent; an exception must not escape, or the child would go on to run
 // the rest of the suite.
-ChildVerdict run_checks(const std::function<void()>& checks) {
-    if (!drop_privileges()) return StayedPrivileged;
+ChildVerdict run_checks(const fs::path& directory, const fs::path& programs,
+                        const std::function<void()>& checks) {
     const int failures_before = failures_so_far();
+    if (!copy_programs(programs)) return ChecksFailed;
+    if (!drop_privileges()) return StayedPrivileged;
+    check_reach(directory);
     try {
         checks();
     } catch (const std::exception& thrown) {
@@ -75,11 +113,12 @@ void as_unprivileged_user(const std::filesystem::path& directory,
         return;
     }
     ASSERT_EQ(chown(directory.c_str(), UnprivilegedUser, UnprivilegedGroup), 0) << directory;
+    const ScratchDirectory programs;  // filled by the child, removed here
     flush_output();  // or the child writes what is buffered a second time
     const pid_t child = fork();
     ASSERT_GE(child, 0) << "fork";
     if (child == 0) {
-        const ChildVerdict verdict = run_checks(checks);
+        const ChildVerdict verdict = run_checks(directory, programs.path(), checks);
         flush_output();
         _exit(verdict);
     }
