@@ -18,7 +18,7 @@ void run_missing_program() { missing_run = run_program(missing_program, {"ball.r
 TEST(ChildStart, AChildThatCannotStartFailsTheTestWithTheReason) {
     ScratchDirectory folder;
     missing_program = folder / utf8_path("спрайт тест") / "missing.exe";
-    EXPECT_NONFATAL_FAILURE(run_missing_program(), "the child never started: CreateProcessW of ");
+    EXPECT_NONFATAL_FAILURE(run_missing_program(), ": CreateProcessW of ");
     EXPECT_NE(missing_run.start_failure.find(utf8_text(missing_program)), std::string::npos)
         << missing_run.start_failure;
     EXPECT_NE(missing_run.start_failure.find("error 3, "), std::string::npos) << missing_run.start_failure;

@@ -117,7 +117,7 @@ ProcessResult run_wide_command_line(const fs::path& program, const std::wstring&
     }
     run_child(program, command_line, directory, in, out, err, result);
     close_handles();
-    if (!result.start_failure.empty()) ADD_FAILURE() << "the child never started: " << result.start_failure;
+    report_start_failure(program, result);
     result.output = read_file(capture / "stdout");
     result.error = read_file(capture / "stderr");
     return result;
