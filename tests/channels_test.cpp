@@ -17,7 +17,9 @@
 #include "support/child_process.h"
 #include "support/platform_override.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +86,15 @@ std::vector<std::size_t> buffer_sizes;
 int recording_set_buffer(std::FILE* stream, std::size_t size) {
     buffer_sizes.push_back(size);
     return real.set_buffer(stream, size);
+}
+
+// Writes below the stream, straight to its descriptor; negative on failure.
+int write_descriptor(std::FILE* stream, const char* bytes, unsigned count) {
+#ifdef _WIN32
+    return _write(_fileno(stream), bytes, count);
+#else
+    return static_cast<int>(::write(fileno(stream), bytes, count));
+#endif
 }
 
 // The name with every separator turned one way.
@@ -171,6 +182,19 @@ TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
         EXPECT_EQ(read_file(name), c.exists ? "AB" : "");
         EXPECT_TRUE(fs::exists(name));
     }
+}
+
+// Reading alone means that nothing can write the file through the stream,
+// not even below it, where root (or wine run by root) would be let through
+// the read-only bit.
+TEST_F(Channels, ReadOnlyOpenCannotWriteTheFile) {
+    write_file(path("input"), "INPUT");
+    std::FILE* stream = platform.open_existing_file(path("input").c_str(), FileAccess::Read, FileForm::Bytes);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_LT(write_descriptor(stream, "xx", 2), 0);
+    EXPECT_FALSE(platform.write("yy", 2, stream) == 1 && platform.flush(stream) == 0);
+    platform.close_file(stream);
+    EXPECT_EQ(read_file(path("input")), "INPUT");
 }
 
 // Creating is no fallback for a file that exists: an input that refused
@@ -574,6 +598,27 @@ TEST_F(Channels, StandardStreamOnAChannelsFileIsRefused) {
     std::fclose(fake_output);
     fake_output = fake_error = nullptr;
     EXPECT_EQ(read_file(path("input")), "INPUT");
+}
+
+bool identify_all_but_the_standard_streams(std::FILE* stream, FileIdentity* identity) {
+    return stream != fake_output && stream != fake_error && real.identify_file(stream, identity);
+}
+
+// A standard stream the platform cannot identify is nobody's file: wine
+// cannot identify the standard handles it makes of Unix descriptors, and
+// every output of such a run would be refused.
+TEST_F(ChannelsOnFakeStreams, StandardStreamThatCannotBeIdentifiedStopsNothing) {
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
+    PlatformOverride identify(&Platform::identify_file, identify_all_but_the_standard_streams);
+    write_file(path("input"), "INPUT");
+    write_file(path("out"), "OLD");
+    ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+    ASSERT_EQ(open_channel(2, path("out"), Output), NoError);
+    ASSERT_EQ(open_channel(3, "CON:", Output), NoError);
+    ASSERT_EQ(open_channel(4, "ERR:", Output), NoError);
+    EXPECT_EQ(close_channel(0), NoError);
+    EXPECT_EQ(read_file(path("out")), "");
 }
 
 // Identities as a fake identify_file gives them.

@@ -114,6 +114,15 @@ bool held_by_a_channel(const FileLook& look) {
     return false;
 }
 
+// A standard stream that the platform cannot identify is taken for nobody's
+// file. wine, for one, cannot identify the standard handles it makes of Unix
+// descriptors, and a check that refused them would refuse every such run.
+FileLook look_at_standard_stream(std::FILE* standard_stream) {
+    FileLook look = look_at(standard_stream);
+    if (!look.identified) look = FileLook{true, {FileKind::Other, 0, 0}};
+    return look;
+}
+
 bool no_file_channel_open() {
     for (const ChannelEntry& entry : table.entries) {
         if (entry.stream != nullptr && entry.device == FileDevice) return false;
@@ -124,14 +133,14 @@ bool no_file_channel_open() {
 // Lines to a standard stream that stands on a file an open channel holds
 // would write into that file: the input itself, under `2<>input`.
 bool writes_into_a_channel_file(std::FILE* standard_stream) {
-    return !no_file_channel_open() && held_by_a_channel(look_at(standard_stream));
+    return !no_file_channel_open() && held_by_a_channel(look_at_standard_stream(standard_stream));
 }
 
 // An Output file that is the program's own standard output or error would
 // be emptied under the messages already written there and mixed with them.
 bool is_a_standard_stream_file(const FileLook& look) {
     for (std::FILE* standard_stream : {platform.standard_output_stream(), platform.standard_error_stream()}) {
-        if (may_be_one_file(look_at(standard_stream), look)) return true;
+        if (may_be_one_file(look_at_standard_stream(standard_stream), look)) return true;
     }
     return false;
 }
