@@ -99,6 +99,43 @@ bool identify_file(FILE* stream, FileIdentity* identity) {
 
 bool empty_regular_file(FILE* stream) { return ftruncate(fileno(stream), 0) == 0; }
 
+// The C library sizes a stream buffer of its own by the file's block size,
+// for which it asks fstat, and ignores the size asked for. The channel
+// buffer comes from here instead, of the size asked for, and close_file
+// releases it after the stream. Should every slot be taken, the C library
+// buffers the stream its own way.
+struct StreamBuffer {
+    FILE* stream;
+    void* bytes;
+};
+StreamBuffer stream_buffers[256];
+
+int set_buffer(FILE* stream, std::size_t size) {
+    for (StreamBuffer& slot : stream_buffers) {
+        if (slot.stream != nullptr) continue;
+        void* bytes = malloc(size);
+        if (bytes == nullptr) break;
+        if (setvbuf(stream, static_cast<char*>(bytes), _IOFBF, size) != 0) {
+            free(bytes);
+            return EOF;
+        }
+        slot = {stream, bytes};
+        return 0;
+    }
+    return c_library::set_buffer(stream, size);
+}
+
+int close_file(FILE* stream) {
+    const int result = fclose(stream);
+    for (StreamBuffer& slot : stream_buffers) {
+        if (slot.stream != stream) continue;
+        free(slot.bytes);
+        slot = {};
+        break;
+    }
+    return result;
+}
+
 // One thread uses every stream, so the stream lock that fread and fwrite
 // take on each call only costs time: the sprite is written in many pieces.
 std::ptrdiff_t read(void* bytes, std::size_t count, FILE* stream) {
@@ -139,12 +176,12 @@ Platform platform = {
     .create_missing_file = create_missing_file,
     .identify_file = identify_file,
     .empty_regular_file = empty_regular_file,
-    .set_buffer = c_library::set_buffer,
+    .set_buffer = set_buffer,
     .seek = c_library::seek,
     .read = read,
     .write = write,
     .flush = c_library::flush,
-    .close_file = c_library::close_file,
+    .close_file = close_file,
     .open_pipe = posix_open_pipe,
     .close_pipe = posix_close_pipe,
     .standard_output_stream = c_library::standard_output_stream,
