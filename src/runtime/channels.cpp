@@ -149,55 +149,64 @@ bool is_a_standard_stream_file(const FileLook& look) {
 // alone, in this order. Creating is exclusive, so a file that is there
 // (one that refused reading and writing, or one that appeared a moment ago)
 // is never emptied: its creation fails and it is read.
-std::FILE* open_binary(const char* name) {
-    if (std::FILE* stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes)) return stream;
-    if (std::FILE* stream = platform.create_missing_file(name, FileAccess::ReadWrite, FileForm::Bytes)) return stream;
-    return platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
+RuntimeErrorCode open_binary_file(const char* name, ChannelEntry& opened) {
+    opened.stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    if (opened.stream == nullptr) {
+        opened.stream = platform.create_missing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    }
+    if (opened.stream == nullptr) opened.stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
+    return opened.stream != nullptr ? NoError : FileNotFound;
+}
+
+// The conversion's input must be what the lookup found: a regular file that
+// is there. A FIFO or a device swapped in since would hold the run or feed
+// it anything; a file that vanished is not made anew.
+RuntimeErrorCode open_existing_regular_file(const char* name, ChannelEntry& opened) {
+    std::FILE* stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    if (stream == nullptr) stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
+    if (stream == nullptr) return FileNotFound;
+    const FileLook look = look_at(stream);
+    if (!look.identified || look.identity.kind != FileKind::Regular) {
+        platform.close_file(stream);
+        return FileNotFound;
+    }
+    opened.stream = stream;
+    opened.look = look;
+    opened.looked_at = true;
+    return NoError;
+}
+
+// A file that no open channel holds and that is no standard stream's file.
+// One the platform cannot identify may be any of them.
+bool nobody_elses(const FileLook& look) {
+    return look.identified && !held_by_a_channel(look) && !is_a_standard_stream_file(look);
 }
 
 // Output empties its file, so an existing file is first opened as it is and
 // looked at: one that an open channel holds (the input itself, under any
 // name) or that is a standard stream's file is left untouched and refused.
 // A missing file is created exclusively; a brand-new file is nobody's.
-RuntimeErrorCode open_output_file(const char* name, std::FILE** opened) {
+RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
     std::FILE* stream = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
     if (stream == nullptr) {
-        *opened = platform.create_missing_file(name, FileAccess::Write, FileForm::Text);
-        return *opened != nullptr ? NoError : FileNotFound;
+        opened.stream = platform.create_missing_file(name, FileAccess::Write, FileForm::Text);
+        return opened.stream != nullptr ? NoError : FileNotFound;
     }
     const FileLook look = look_at(stream);
-    if (look.identified && look.identity.kind != FileKind::Regular) {
-        *opened = stream;  // the null device, a terminal or a FIFO: nothing to empty
-        return NoError;
-    }
-    if (!look.identified || held_by_a_channel(look) || is_a_standard_stream_file(look) ||
-        !platform.empty_regular_file(stream)) {
+    // The null device, a terminal or a FIFO has nothing to empty.
+    const bool nothing_to_empty = look.identified && look.identity.kind != FileKind::Regular;
+    if (!nothing_to_empty && !(nobody_elses(look) && platform.empty_regular_file(stream))) {
         platform.close_file(stream);
         return FileIoError;
     }
-    *opened = stream;
+    opened.stream = stream;
+    opened.look = look;
+    opened.looked_at = true;
     return NoError;
 }
 
 // How a Binary channel may come by its file.
 enum Creation { MayCreate, MustExist };
-
-// The conversion's input must be what the lookup found: a regular file that
-// is there. A FIFO or device swapped in since then would hold the run or
-// feed it anything; a file that vanished is not made anew.
-RuntimeErrorCode open_existing_regular_file(const char* name, ChannelEntry& entry, std::FILE** opened) {
-    std::FILE* stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
-    if (stream == nullptr) stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
-    if (stream == nullptr) return FileNotFound;
-    entry.look = look_at(stream);
-    entry.looked_at = true;
-    if (!entry.look.identified || entry.look.identity.kind != FileKind::Regular) {
-        platform.close_file(stream);
-        return FileNotFound;
-    }
-    *opened = stream;
-    return NoError;
-}
 
 RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode, Creation creation) {
     const Device device = device_of(name.c_str());
@@ -211,15 +220,9 @@ RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode, Crea
         if (device != PipeDevice) check_at_end_run(opened.stream);
     } else {
         platform.use_native_separators(name.data());
-        RuntimeErrorCode result = NoError;
-        if (mode == Output) {
-            result = open_output_file(name.c_str(), &opened.stream);
-        } else if (creation == MustExist) {
-            result = open_existing_regular_file(name.c_str(), opened, &opened.stream);
-        } else {
-            opened.stream = open_binary(name.c_str());
-            if (opened.stream == nullptr) result = FileNotFound;
-        }
+        const RuntimeErrorCode result = mode == Output           ? open_output_file(name.c_str(), opened)
+                                        : creation == MustExist ? open_existing_regular_file(name.c_str(), opened)
+                                                                : open_binary_file(name.c_str(), opened);
         if (result != NoError) return result;
         platform.set_buffer(opened.stream, ChannelBufferSize);
     }
