@@ -271,7 +271,6 @@ TEST(StandardStreamOnTheInput, IsRefusedAsTheLinesChannel) {
     }
 }
 
-#ifndef _WIN32
 // An output that is the program's own standard output or error, when that
 // is a regular file, would be emptied under the messages written there and
 // then mixed with them. It is refused before it is emptied; CON: and ERR:
@@ -286,10 +285,15 @@ TEST(StandardStreamAsAFile, IsRefusedAsAnOutputFile) {
     };
     const std::string trapped = Banner + Converting + TrapLines;
     const Case cases[] = {
+        {"standard output's file by its name", "ball.raw -o log.txt >>log.txt", "earlier\n", "earlier\n" + trapped,
+         ""},
+        {"standard error's file by its name", "ball.raw -o log.txt 2>>log.txt", "earlier\n", "earlier\n", trapped},
+#ifndef _WIN32
         {"/dev/stdout", "ball.raw -o /dev/stdout >log.txt", "", trapped, ""},
         {"/dev/stderr", "ball.raw -o /dev/stderr >log.txt 2>&1", "", trapped, ""},
         {"/dev/stderr, appended", "ball.raw -o /dev/stderr 2>>log.txt", "earlier\n", "earlier\n", trapped},
         {"/dev/fd/1", "ball.raw -o /dev/fd/1 1<>log.txt", "", trapped, ""},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,7 +306,6 @@ TEST(StandardStreamAsAFile, IsRefusedAsAnOutputFile) {
         EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"log.txt", c.log_after}}));
     }
 }
-#endif
 
 // The command gets the channel's pipe and the standard streams, and no
 // other file of the run: the probe at its end looks through every handle or
