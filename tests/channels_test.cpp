@@ -42,7 +42,7 @@ const Platform real = platform;
 // State of the fakes below; reset before every test.
 std::vector<std::string> opened_names;
 std::vector<std::string> opened_modes;
-bool read_only_files = false;        // open_file grants reading alone
+bool read_only_files = false;        // an existing file opens for reading alone
 int calls = 0;                       // calls of the counting fakes
 std::FILE* fake_output = nullptr;    // stands in for standard output, or a pipe
 std::FILE* fake_error = nullptr;     // stands in for standard error
