@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/channels.h"
@@ -16,7 +18,9 @@
 #include "support/child_process.h"
 #include "support/platform_override.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -40,30 +44,34 @@ const Platform real = platform;
 // State of the fakes below; reset before every test.
 std::vector<std::string> opened_names;
 std::vector<std::string> opened_modes;
-bool read_only_files = false;        // open_file grants reading alone
+bool read_only_files = false;        // an existing file opens for reading alone
 int calls = 0;                       // calls of the counting fakes
 std::FILE* fake_output = nullptr;    // stands in for standard output, or a pipe
 std::FILE* fake_error = nullptr;     // stands in for standard error
 
-std::FILE* recording_open_file(const char* name, const char* mode) {
-    opened_names.push_back(name);
-    opened_modes.push_back(mode);
-    if (read_only_files && std::strcmp(mode, "rb") != 0) return nullptr;
-    return real.open_file(name, mode);
+const char* access_name(FileAccess access) {
+    switch (access) {
+        case FileAccess::Read: return "read";
+        case FileAccess::ReadWrite: return "read-write";
+        case FileAccess::Write: return "write";
+    }
+    return "?";
 }
-std::FILE* recording_open_output(const char* name) {
+std::FILE* recording_open_existing(const char* name, FileAccess access, FileForm form) {
     opened_names.push_back(name);
-    opened_modes.push_back("output");
-    return real.open_output(name);
+    opened_modes.push_back(std::string("existing ") + access_name(access));
+    if (read_only_files && access != FileAccess::Read) return nullptr;
+    return real.open_existing_file(name, access, form);
 }
-std::FILE* open_file_refusing_read_write(const char* name, const char* mode) {
-    return std::strcmp(mode, "r+b") == 0 ? nullptr : real.open_file(name, mode);
+std::FILE* recording_create_missing(const char* name, FileAccess access, FileForm form) {
+    opened_names.push_back(name);
+    opened_modes.push_back(std::string("create ") + access_name(access));
+    return real.create_missing_file(name, access, form);
+}
+std::FILE* open_existing_refusing_read_write(const char* name, FileAccess access, FileForm form) {
+    return access == FileAccess::ReadWrite ? nullptr : real.open_existing_file(name, access, form);
 }
 int failing_seek(std::FILE*, long) { ++calls; return -1; }
-int counted_seek(std::FILE* stream, long offset) {
-    ++calls;
-    return real.seek(stream, offset);
-}
 std::ptrdiff_t failing_read(void*, std::size_t, std::FILE*) { return -1; }
 std::size_t refused_write(const void*, std::size_t, std::FILE*) { return 0; }
 int failing_close_file(std::FILE* stream) { real.close_file(stream); return EOF; }
@@ -80,6 +88,15 @@ std::vector<std::size_t> buffer_sizes;
 int recording_set_buffer(std::FILE* stream, std::size_t size) {
     buffer_sizes.push_back(size);
     return real.set_buffer(stream, size);
+}
+
+// Writes below the stream, straight to its descriptor; negative on failure.
+int write_descriptor(std::FILE* stream, const char* bytes, unsigned count) {
+#ifdef _WIN32
+    return _write(_fileno(stream), bytes, count);
+#else
+    return static_cast<int>(::write(fileno(stream), bytes, count));
+#endif
 }
 
 // The name with every separator turned one way.
@@ -135,6 +152,8 @@ protected:
     }
 };
 
+// Creating is exclusive, so the order is safe: a file that refuses reading
+// and writing is there, its creation fails, and it is read alone.
 TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
     struct Case {
         const char* name;
@@ -144,11 +163,12 @@ TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
         std::string first_byte;
     };
     const Case cases[] = {
-        {"writable", true, false, {"r+b"}, "A"},
-        {"missing", false, false, {"r+b", "rb", "w+bx"}, "\0"s},
-        {"read-only", true, true, {"r+b", "rb"}, "A"},
+        {"writable", true, false, {"existing read-write"}, "A"},
+        {"missing", false, false, {"existing read-write", "create read-write"}, "\0"s},
+        {"read-only", true, true, {"existing read-write", "create read-write", "existing read"}, "A"},
     };
-    PlatformOverride open(&Platform::open_file, recording_open_file);
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = path(c.name);
@@ -166,15 +186,91 @@ TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
     }
 }
 
+// Reading alone means that nothing can write the file through the stream,
+// not even below it, where root (or wine run by root) would be let through
+// the read-only bit.
+TEST_F(Channels, ReadOnlyOpenCannotWriteTheFile) {
+    write_file(path("input"), "INPUT");
+    std::FILE* stream = platform.open_existing_file(path("input").c_str(), FileAccess::Read, FileForm::Bytes);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_LT(write_descriptor(stream, "xx", 2), 0);
+    EXPECT_FALSE(platform.write("yy", 2, stream) == 1 && platform.flush(stream) == 0);
+    platform.close_file(stream);
+    EXPECT_EQ(read_file(path("input")), "INPUT");
+}
+
 // Creating is no fallback for a file that exists: an input that refused
-// "r+b" is read, not lost.
+// reading and writing is read, not lost.
 TEST_F(Channels, BinaryNeverEmptiesAFileThatRefusedReadingAndWriting) {
     write_file(path("input"), "AB");
-    PlatformOverride open(&Platform::open_file, open_file_refusing_read_write);
+    PlatformOverride open(&Platform::open_existing_file, open_existing_refusing_read_write);
     ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
     EXPECT_EQ(read_bytes(1, 2), "B");
     EXPECT_EQ(close_channel(1), NoError);
     EXPECT_EQ(read_file(path("input")), "AB");
+}
+
+// What happens to a name just before its first open, as a race would have
+// it between a lookup and the open.
+enum class Swap { None, Vanish, TurnIntoAFifo, TurnIntoAFolder };
+Swap swap_before_open = Swap::None;
+std::FILE* open_existing_after_a_swap(const char* name, FileAccess access, FileForm form) {
+    const Swap swap = std::exchange(swap_before_open, Swap::None);
+    if (swap != Swap::None) fs::remove(name);
+#ifndef _WIN32
+    if (swap == Swap::TurnIntoAFifo) {
+        EXPECT_EQ(mkfifo(name, 0600), 0);
+    }
+#endif
+    if (swap == Swap::TurnIntoAFolder) fs::create_directory(name);
+    return recording_open_existing(name, access, form);
+}
+
+// The conversion's input open: only a regular file that is there, whatever
+// the name has become since the lookup found it; nothing is created.
+TEST_F(Channels, ExistingChannelTakesOnlyARegularFileThatIsThere) {
+    struct Case {
+        const char* what;
+        Swap swap;
+        RuntimeErrorCode code;
+        bool read_only;
+    };
+    const Case cases[] = {
+        {"a regular file", Swap::None, NoError, false},
+        {"a read-only file", Swap::None, NoError, true},
+        {"vanished", Swap::Vanish, FileNotFound, false},
+#ifndef _WIN32
+        {"a FIFO now", Swap::TurnIntoAFifo, FileNotFound, false},
+        {"a read-only FIFO now", Swap::TurnIntoAFifo, FileNotFound, true},
+#endif
+        {"a folder now", Swap::TurnIntoAFolder, FileNotFound, false},
+    };
+    PlatformOverride open(&Platform::open_existing_file, open_existing_after_a_swap);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory folder;
+        const std::string name = (folder / "ball.raw").string();
+        write_file(name, "AB");
+        opened_modes.clear();
+        read_only_files = c.read_only;
+        swap_before_open = c.swap;
+        EXPECT_EQ(open_existing_channel(1, name), c.code);
+        EXPECT_EQ(last_error(), c.code);
+        EXPECT_EQ(std::count(opened_modes.begin(), opened_modes.end(), "create read-write"), 0);
+        if (c.code == NoError) {
+            EXPECT_EQ(read_bytes(1, 2), "B");
+        } else {
+            EXPECT_EQ(write_channel(1, "x"), IllegalFunctionCall);  // stays closed
+        }
+        EXPECT_EQ(close_channel(1), NoError);
+        if (c.swap == Swap::Vanish) {
+            EXPECT_FALSE(fs::exists(name));
+        }
+    }
+    for (const char* device : {"CON:", "ERR:", "PIPE:cat"}) {
+        EXPECT_EQ(open_existing_channel(1, device), IllegalFunctionCall) << device;
+    }
 }
 
 TEST_F(ChannelsOnFakeStreams, OnlyFileStreamsGetTheChannelBuffer) {
@@ -186,19 +282,26 @@ TEST_F(ChannelsOnFakeStreams, OnlyFileStreamsGetTheChannelBuffer) {
     EXPECT_EQ(buffer_sizes, (std::vector<std::size_t>{ChannelBufferSize, ChannelBufferSize}));
 }
 
-TEST_F(Channels, NameInAMissingDirectoryOpensNothing) {
-    PlatformOverride open(&Platform::open_file, recording_open_file);
-    PlatformOverride output(&Platform::open_output, recording_open_output);
+// Nothing is made on the way, and no open is tried twice: each way of
+// opening gets one attempt, so the Binary order costs three opens and no
+// loop waits for the folder to appear.
+TEST_F(Channels, NameInAMissingDirectoryOpensNothingAndTriesEachWayOnce) {
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    const std::string name = path("no such directory/file");
     for (OpenMode mode : {Binary, Output}) {
         SCOPED_TRACE(mode);
-        EXPECT_EQ(open_channel(1, path("no such directory/file"), mode), FileNotFound);
+        opened_modes.clear();
+        opened_names.clear();
+        EXPECT_EQ(open_channel(1, name, mode), FileNotFound);
         EXPECT_EQ(last_error(), FileNotFound);
         Text buffer(" ");
         EXPECT_EQ(read_at(1, 1, buffer), IllegalFunctionCall);
+        std::vector<std::string> ways = opened_modes;
+        std::sort(ways.begin(), ways.end());
+        EXPECT_EQ(std::adjacent_find(ways.begin(), ways.end()), ways.end()) << ::testing::PrintToString(opened_modes);
+        EXPECT_FALSE(opened_modes.empty());
     }
-    // Each failed creation may mean the file has just appeared: read again.
-    EXPECT_EQ(opened_modes,
-              (std::vector<std::string>{"r+b", "rb", "w+bx", "r+b", "rb", "w+bx", "r+b", "rb", "output"}));
     EXPECT_FALSE(fs::exists(path("no such directory")));
 }
 
@@ -229,29 +332,64 @@ TEST_F(Channels, ReadAtZeroOrBelowGoesOnWhereTheStreamStands) {
     EXPECT_EQ(read_bytes(1, -7), "\0"s);
 }
 
-// A read where the stream already stands makes no seek. A short read leaves
-// an end of file behind that only a seek clears, so the next read seeks and
-// sees the bytes that have arrived since.
-TEST_F(Channels, ReadSeeksOnlyWhereTheStreamDoesNotStand) {
+// A short read leaves an end of file behind that only a seek clears: the
+// reads after it see the bytes that have arrived since, wherever they ask.
+TEST_F(Channels, ReadsAfterTheEndSeeTheBytesThatArriveLater) {
     write_file(path("growing"), "AB");
     ASSERT_EQ(open_channel(1, path("growing"), Binary), NoError);
-    PlatformOverride seek(&Platform::seek, counted_seek);
     struct Step {
         std::int32_t position;
         std::string byte;
-        int seeks;  // so far
     };
-    const Step before_growing[] = {{1, "A", 0}, {2, "B", 0}, {3, "\0"s, 0}};
-    const Step after_growing[] = {{3, "C", 1}, {1, "A", 2}, {0, "B", 2}, {3, "C", 2}, {5, "\0"s, 3}, {5, "\0"s, 4}};
-    for (const Step& step : before_growing) {
-        EXPECT_EQ(read_bytes(1, step.position), step.byte) << step.position;
-        EXPECT_EQ(calls, step.seeks) << step.position;
-    }
+    const Step before_growing[] = {{1, "A"}, {2, "B"}, {3, "\0"s}};
+    const Step after_growing[] = {{3, "C"}, {1, "A"}, {0, "B"}, {3, "C"}, {5, "\0"s}, {5, "\0"s}, {2, "B"}};
+    for (const Step& step : before_growing) EXPECT_EQ(read_bytes(1, step.position), step.byte) << step.position;
     write_file(path("growing"), "ABC");
-    for (const Step& step : after_growing) {
-        EXPECT_EQ(read_bytes(1, step.position), step.byte) << step.position;
-        EXPECT_EQ(calls, step.seeks) << step.position;
-    }
+    for (const Step& step : after_growing) EXPECT_EQ(read_bytes(1, step.position), step.byte) << step.position;
+}
+
+// The first read seeks too, so that a stream that cannot seek fails it
+// instead of delivering whatever comes next.
+TEST_F(Channels, FirstReadOfAStreamSeeks) {
+    write_file(path("abc"), "ABC");
+    ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
+    PlatformOverride seek(&Platform::seek, failing_seek);
+    Text buffer("?");
+    EXPECT_EQ(read_at(1, 1, buffer), FileIoError);
+    EXPECT_EQ(buffer.view(), "?");
+    EXPECT_EQ(calls, 1);
+}
+
+#ifndef _WIN32
+// A FIFO holding bytes: reading on would take them as the file's first bytes.
+TEST_F(Channels, FirstReadOfAFifoFails) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    const int writer = open(path("fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "XYZ", 3), 3);
+    ASSERT_EQ(open_channel(1, path("fifo"), Binary), NoError);
+    Text buffer("?");
+    EXPECT_EQ(read_at(1, 1, buffer), FileIoError);
+    EXPECT_EQ(buffer.view(), "?");
+    close(writer);
+}
+#endif
+
+// A write moves the stream, so the read after it seeks to the place it
+// names, whatever the stream stood at before the write, and gets the byte
+// that the file holds there.
+TEST_F(Channels, ReadAfterAWriteGetsTheFilesByteAtItsPosition) {
+    write_file(path("abcde"), "ABCDE");
+    ASSERT_EQ(open_channel(1, path("abcde"), Binary), NoError);
+    EXPECT_EQ(read_bytes(1, 1), "A");
+    EXPECT_EQ(write_channel(1, "x"), NoError);
+    const std::string second = read_bytes(1, 2);
+    const std::string third = read_bytes(1, 3);
+    EXPECT_EQ(close_channel(1), NoError);
+    const std::string file = read_file(path("abcde"));
+    ASSERT_EQ(file.size(), 5u) << file;
+    EXPECT_EQ(second, file.substr(1, 1)) << file;
+    EXPECT_EQ(third, file.substr(2, 1)) << file;
 }
 
 TEST_F(Channels, ReadIntoAnEmptyBufferFailsAfterTheSeek) {
@@ -342,11 +480,14 @@ TEST_F(Channels, EmptyNameIsRefused) {
 }
 
 TEST_F(Channels, NameOfAnyLengthReachesThePlatformWhole) {
-    PlatformOverride open(&Platform::open_output, recording_open_output);
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
     const std::string name = path(std::string(600, 'n'));
     EXPECT_EQ(open_channel(1, name, Output), FileNotFound);
-    ASSERT_EQ(opened_names.size(), 1u);
-    EXPECT_EQ(opened_names[0], with_separator(name, static_cast<char>(fs::path::preferred_separator)));
+    ASSERT_FALSE(opened_names.empty());
+    for (const std::string& opened : opened_names) {
+        EXPECT_EQ(opened, with_separator(name, static_cast<char>(fs::path::preferred_separator)));
+    }
 }
 
 TEST_F(Channels, OutputEmptiesAFileAndStoresTheTextModeLineEnd) {
@@ -373,39 +514,211 @@ TEST_F(Channels, SlashesAndBackslashesNameTheSameFile) {
     for (ChannelNumber channel : {1, 2}) EXPECT_EQ(read_bytes(channel, 2), "Y") << channel;
 }
 
-// Output empties its file; the file an open channel holds is refused under
-// every name it has, and keeps its bytes.
+// Output empties its file; the file an open channel holds, whichever its
+// number, is refused under every name it has, and keeps its bytes.
 TEST_F(ChannelsOnFakeStreams, OutputRefusesTheFileAnOpenChannelHolds) {
     fs::create_directory(scratch / "sprites");
     write_file(scratch / "sprites" / "input", "INPUT");
-    write_file(path("other"), "OTHER");
     fs::create_hard_link(scratch / "sprites" / "input", scratch / "linked");
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
-    ASSERT_EQ(open_channel(1, path("sprites/input"), Binary), NoError);
-    ASSERT_EQ(open_channel(2, "CON:", Output), NoError);
-    for (const fs::path& name : {scratch / "sprites" / "input", scratch / "sprites" / ".." / "sprites" / "input",
-                                 scratch / "linked"}) {
-        for (char separator : {'/', '\\'}) {
-            SCOPED_TRACE(with_separator(name, separator));
-            set_last_error(NoError);
-            EXPECT_EQ(open_channel(3, with_separator(name, separator), Output), FileIoError);
-            EXPECT_EQ(last_error(), FileIoError);
-            EXPECT_EQ(write_channel(3, "x"), IllegalFunctionCall);  // stays closed
+    for (ChannelNumber holder : {1, 200}) {
+        SCOPED_TRACE(holder);
+        write_file(scratch / "sprites" / "input", "INPUT");
+        write_file(path("other"), "OTHER");
+        ASSERT_EQ(open_channel(holder, path("sprites/input"), Binary), NoError);
+        ASSERT_EQ(open_channel(2, "CON:", Output), NoError);
+        for (const fs::path& name : {scratch / "sprites" / "input",
+                                     scratch / "sprites" / ".." / "sprites" / "input", scratch / "linked"}) {
+            for (char separator : {'/', '\\'}) {
+                SCOPED_TRACE(with_separator(name, separator));
+                set_last_error(NoError);
+                EXPECT_EQ(open_channel(3, with_separator(name, separator), Output), FileIoError);
+                EXPECT_EQ(last_error(), FileIoError);
+                EXPECT_EQ(write_channel(3, "x"), IllegalFunctionCall);  // stays closed
+            }
         }
-    }
-    EXPECT_EQ(read_file(scratch / "sprites" / "input"), "INPUT");
-    EXPECT_EQ(read_bytes(1, 1), "I");
+        EXPECT_EQ(read_file(scratch / "sprites" / "input"), "INPUT");
+        EXPECT_EQ(read_bytes(holder, 1), "I");
 
-    for (const std::string& name : {path("other"), path("missing")}) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(open_channel(3, name, Output), NoError);
-        EXPECT_EQ(close_channel(3), NoError);
-        EXPECT_EQ(read_file(name), "");
+        for (const std::string& name : {path("other"), path("missing")}) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(open_channel(3, name, Output), NoError);
+            EXPECT_EQ(close_channel(3), NoError);
+            EXPECT_EQ(read_file(name), "");
+        }
+        ASSERT_EQ(close_channel(holder), NoError);  // once no channel holds it, it may be emptied
+        ASSERT_EQ(open_channel(3, path("sprites/input"), Output), NoError);
+        EXPECT_EQ(close_channel(0), NoError);
+        EXPECT_EQ(read_file(scratch / "sprites" / "input"), "");
+        fs::remove(path("missing"));
     }
-    ASSERT_EQ(close_channel(1), NoError);  // once no channel holds it, it may be emptied
-    ASSERT_EQ(open_channel(3, path("sprites/input"), Output), NoError);
-    EXPECT_EQ(close_channel(3), NoError);
-    EXPECT_EQ(read_file(scratch / "sprites" / "input"), "");
+}
+
+// The program's own standard output or error, when it is a file, holds the
+// messages written so far: an Output on it is refused and empties nothing.
+TEST_F(ChannelsOnFakeStreams, OutputRefusesTheFileOfAStandardStream) {
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
+    for (const char* stream : {"fake output", "fake error"}) {
+        SCOPED_TRACE(stream);
+        write_file(path(stream), "messages");
+        EXPECT_EQ(open_channel(2, path(stream), Output), FileIoError);
+        EXPECT_EQ(last_error(), FileIoError);
+        EXPECT_EQ(read_file(path(stream)), "messages");
+        EXPECT_EQ(write_channel(2, "x"), IllegalFunctionCall);
+    }
+}
+
+// CON: and ERR: write into whatever their stream stands on: the file that a
+// channel holds is refused there too, and keeps its bytes.
+TEST_F(Channels, StandardStreamOnAChannelsFileIsRefused) {
+    write_file(path("input"), "INPUT");
+    fake_output = std::fopen(path("input").c_str(), "ab");
+    fake_error = fake_output;
+    ASSERT_NE(fake_output, nullptr);
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
+    for (OpenMode holder_mode : {Binary, Output}) {
+        SCOPED_TRACE(holder_mode);
+        if (holder_mode == Binary) {
+            ASSERT_EQ(open_channel(5, path("input"), Binary), NoError);
+        } else {
+            ASSERT_EQ(open_channel(5, path("another"), Output), NoError);
+            std::fclose(fake_output);
+            fake_output = fake_error = std::fopen(path("another").c_str(), "ab");
+        }
+        for (const char* device : {"CON:", "ERR:", "cons:", "\\dev\\con"}) {
+            SCOPED_TRACE(device);
+            EXPECT_EQ(open_channel(2, device, Output), FileIoError);
+            EXPECT_EQ(last_error(), FileIoError);
+            EXPECT_EQ(write_channel(2, "x"), IllegalFunctionCall);
+        }
+        EXPECT_EQ(close_channel(5), NoError);
+        ASSERT_EQ(open_channel(2, "CON:", Output), NoError);  // no channel holds it any more
+        EXPECT_EQ(close_channel(2), NoError);
+    }
+    std::fclose(fake_output);
+    fake_output = fake_error = nullptr;
+    EXPECT_EQ(read_file(path("input")), "INPUT");
+}
+
+bool identify_all_but_the_standard_streams(std::FILE* stream, FileIdentity* identity) {
+    return stream != fake_output && stream != fake_error && real.identify_file(stream, identity);
+}
+
+// A standard stream the platform cannot identify is nobody's file: wine
+// cannot identify the standard handles it makes of Unix descriptors, and
+// every output of such a run would be refused.
+TEST_F(ChannelsOnFakeStreams, StandardStreamThatCannotBeIdentifiedStopsNothing) {
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
+    PlatformOverride identify(&Platform::identify_file, identify_all_but_the_standard_streams);
+    write_file(path("input"), "INPUT");
+    write_file(path("out"), "OLD");
+    ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+    ASSERT_EQ(open_channel(2, path("out"), Output), NoError);
+    ASSERT_EQ(open_channel(3, "CON:", Output), NoError);
+    ASSERT_EQ(open_channel(4, "ERR:", Output), NoError);
+    EXPECT_EQ(close_channel(0), NoError);
+    EXPECT_EQ(read_file(path("out")), "");
+}
+
+// Identities as a fake identify_file gives them.
+enum class Identities {
+    Unknown,     // the platform cannot tell
+    AllOneFile,  // every file is one and the same
+    OneIndex,    // every file has index 1; the real index stands in the volume
+};
+Identities identities = Identities::Unknown;
+bool fake_identify_file(std::FILE* stream, FileIdentity* identity) {
+    if (identities == Identities::Unknown || !real.identify_file(stream, identity)) return false;
+    if (identity->kind != FileKind::Regular) return true;
+    if (identities == Identities::AllOneFile) {
+        *identity = FileIdentity{FileKind::Regular, 1, 1};
+    } else {
+        *identity = FileIdentity{FileKind::Regular, identity->index, 1};
+    }
+    return true;
+}
+
+// One file is one volume and one index: files on two volumes whose indexes
+// agree are two files.
+TEST_F(Channels, OutputTellsFilesApartByVolumeAndIndex) {
+    write_file(path("input"), "INPUT");
+    write_file(path("other"), "OTHER");
+    fs::create_hard_link(path("input"), path("linked"));
+    identities = Identities::OneIndex;
+    PlatformOverride identify(&Platform::identify_file, fake_identify_file);
+    ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+    EXPECT_EQ(open_channel(2, path("linked"), Output), FileIoError);
+    ASSERT_EQ(open_channel(2, path("other"), Output), NoError);
+    EXPECT_EQ(close_channel(2), NoError);
+    EXPECT_EQ(read_file(path("input")), "INPUT");
+    EXPECT_EQ(read_file(path("other")), "");
+}
+
+// An Output that is refused has made no file: only a file that is there is
+// looked at, and a missing one is created only when nothing can stop it.
+TEST_F(Channels, RefusedOutputLeavesNoFileBehind) {
+    write_file(path("input"), "INPUT");
+    write_file(path("other"), "OTHER");
+    fs::create_hard_link(path("input"), path("linked"));
+    struct Case {
+        const char* what;
+        std::string name;
+        Identities identities;
+        RuntimeErrorCode code;
+    };
+    std::vector<Case> cases = {
+        {"the input under another name", path("linked"), Identities::OneIndex, FileIoError},
+        {"a file that cannot be identified", path("other"), Identities::Unknown, FileIoError},
+        {"a file that looks like the input", path("other"), Identities::AllOneFile, FileIoError},
+        {"a wildcard", path("*.asm"), Identities::OneIndex, FileNotFound},
+        {"a question mark", path("ball?.asm"), Identities::OneIndex, FileNotFound},
+        {"a missing folder", path("nowhere/out.asm"), Identities::OneIndex, FileNotFound},
+    };
+#ifndef _WIN32
+    fs::create_symlink(path("elsewhere"), path("dangling"));  // creating would follow it
+    cases.push_back({"a link to nothing", path("dangling"), Identities::OneIndex, FileNotFound});
+#endif
+    PlatformOverride identify(&Platform::identify_file, fake_identify_file);
+    const auto before = files_below(scratch.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        identities = c.identities;
+        ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+        EXPECT_EQ(open_channel(2, c.name, Output), c.code);
+        EXPECT_EQ(close_channel(0), NoError);
+        EXPECT_EQ(files_below(scratch.path()), before);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path("elsewhere"))));
+    }
+    ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+    // A brand-new file is nobody's: it is never looked at, so it opens
+    // whatever the identities say.
+    identities = Identities::AllOneFile;
+    ASSERT_EQ(open_channel(2, path("new.asm"), Output), NoError);
+    print_text(2, "new", false);
+    EXPECT_EQ(close_channel(2), NoError);
+    EXPECT_EQ(read_file(path("new.asm")), "new");
+    EXPECT_EQ(read_file(path("input")), "INPUT");
+}
+
+// The null device is nobody's file: opened on a channel, it stops no other
+// open, and an Output on it is never refused for what another channel holds.
+TEST_F(Channels, NullDeviceIsNoOtherChannelsFile) {
+#ifdef _WIN32
+    const char* const null_device = "NUL";
+#else
+    const char* const null_device = "/dev/null";
+#endif
+    write_file(path("input"), "INPUT");
+    ASSERT_EQ(open_channel(1, null_device, Binary), NoError);
+    ASSERT_EQ(open_channel(2, path("out"), Output), NoError);
+    ASSERT_EQ(open_channel(3, path("input"), Binary), NoError);
+    ASSERT_EQ(open_channel(4, null_device, Output), NoError);
+    print_text(4, "gone", true);
+    EXPECT_EQ(close_channel(0), NoError);
+    EXPECT_EQ(read_file(path("input")), "INPUT");
 }
 
 TEST_F(ChannelsOnFakeStreams, DeviceNamesInAnyLetterCaseUseTheStandardStreams) {
@@ -437,12 +750,42 @@ TEST_F(ChannelsOnFakeStreams, DeviceNamesInAnyLetterCaseUseTheStandardStreams) {
 }
 
 TEST_F(Channels, DeviceNamesAreRefusedInBinary) {
-    PlatformOverride open(&Platform::open_file, recording_open_file);
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
     PlatformOverride pipe(&Platform::open_pipe, counted_open_pipe);
     for (const char* name : {"CON:", "con:", "CONS:", "\\Dev\\Con", "ERR:", "PIPE:echo", "pipe:"}) {
         EXPECT_EQ(open_channel(1, name, Binary), IllegalFunctionCall) << name;
     }
     EXPECT_TRUE(opened_names.empty());
+    EXPECT_EQ(calls, 0);
+}
+
+// A device name is the whole name, "PIPE:" only its first five bytes: a
+// name that only starts like a device, or stops short of one, is a file
+// name and goes to the platform's file open, in either mode.
+TEST_F(Channels, NamesThatOnlyStartLikeADeviceAreFiles) {
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    PlatformOverride pipe(&Platform::open_pipe, counted_open_pipe);
+    const char* const near_misses[] = {
+        "CONS:x", "CONSOLE:", "CON:x", "CON", "CONS", "\\DEV\\CONS", "\\DEV\\CON\\x", "\\DEV\\CO",
+        "ERR:x", "ERRS:", "ERR", "PIPE", "PIPEcat", "PIP:cat", " PIPE:cat",
+    };
+    // The names are used as they stand, so the files they make land here.
+    const fs::path previous_folder = fs::current_path();
+    fs::current_path(scratch.path());
+    for (OpenMode mode : {Binary, Output}) {
+        for (const char* name : near_misses) {
+            SCOPED_TRACE(name);
+            opened_names.clear();
+            const RuntimeErrorCode opened = open_channel(1, name, mode);
+            EXPECT_NE(opened, IllegalFunctionCall);
+            ASSERT_FALSE(opened_names.empty());
+            EXPECT_EQ(opened_names[0], with_separator(name, static_cast<char>(fs::path::preferred_separator)));
+            close_channel(1);
+        }
+    }
+    fs::current_path(previous_folder);
     EXPECT_EQ(calls, 0);
 }
 

@@ -119,6 +119,14 @@ TEST(ConversionRun, EndsAsTheCommandLineDecides) {
         {"other second argument", {"ball.raw", "other"}, trapped_ball, 1, {}},
         {"-o with no name", {"ball.raw", "-o"}, trapped_ball, 1, {}},
         {"missing output folder", {"ball.raw", "-o", "nowhere/out"}, trapped_ball, 1, {}},
+        // No system makes a file of such a name, and it matches no file to replace.
+        {"wildcard output", {"ball.raw", "-o", "*.asm"}, trapped_ball, 1, {}},
+        {"wildcard output in a folder", {"ball.raw", "-o", "dir/ball?.asm"}, trapped_ball, 1, {}},
+#ifdef _WIN32
+        {"null device output", {"ball.raw", "-o", "NUL"}, converting_line("ball.raw") + Done, 0, {}},
+#else
+        {"null device output", {"ball.raw", "-o", "/dev/null"}, converting_line("ball.raw") + Done, 0, {}},
+#endif
         {"output is the input", {"ball.raw", "-o", "ball.raw"}, trapped_ball, 1, {}},
         {"output is the input, dot slash", {"ball.raw", "-o", "./ball.raw"}, trapped_ball, 1, {}},
         {"output is the input, dot backslash", {"ball.raw", "-o", ".\\ball.raw"}, trapped_ball, 1, {}},

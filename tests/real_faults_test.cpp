@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@
 #include "support/child_process.h"
 #include "support/program_texts.h"
 #include "support/utf8_paths.h"
+#include "support/unprivileged.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -362,7 +366,121 @@ TEST(RealFault, ACommandHoldsNoChannelOfTheRun) {
     EXPECT_NE(descriptors.find("descriptors.txt"), std::string::npos) << descriptors;
     EXPECT_EQ(descriptors.find("ball.raw"), std::string::npos) << descriptors;
 }
+
 #endif
 
+// What the program does when the system's shell runs it in `folder` with
+// `arguments` and the redirections after them. On Windows it is a copy of
+// the program in `folder`, run by cmd.
+ProcessResult run_through_shell(const ScratchDirectory& folder, const std::string& arguments_and_redirections) {
+#ifdef _WIN32
+    const fs::path program = fs::path(GLYPHFORM_PROGRAM).filename();
+    fs::copy_file(GLYPHFORM_PROGRAM, folder / program);
+    const ProcessResult run = run_raw_command_line(
+        "C:\\windows\\system32\\cmd.exe", "cmd /c " + program.string() + " " + arguments_and_redirections,
+        folder.path());
+    fs::remove(folder / program);
+    return run;
+#else
+    return run_program("/bin/sh", {"-c", "exec \"$0\" " + arguments_and_redirections, utf8_text(GLYPHFORM_PROGRAM)},
+                       folder.path());
+#endif
+}
+
+// A standard stream that stands on the input: the lines that CON: or ERR:
+// sent there would land in the input and be read back as sprite bytes. The
+// channel is refused and the run ends in the trap; the console messages go
+// wherever the caller sent standard output, as always.
+TEST(StandardStreamOnTheInput, IsRefusedAsTheLinesChannel) {
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string input_after;
+        std::string output;  // captured standard output
+    };
+    const std::string trapped = Banner + Converting + TrapLines;
+    const Case cases[] = {
+        {"ERR: on 2>>", "ball.raw -o ERR: 2>>ball.raw", Sprite, trapped},
+        {"CON: on 1>>", "ball.raw -o CON: >>ball.raw", Sprite + trapped, ""},
+#ifndef _WIN32
+        {"ERR: on 2<>", "ball.raw -o ERR: 2<>ball.raw", Sprite, trapped},
+        {"CON: on 1<>, messages over the input's start", "ball.raw -o CON: 1<>ball.raw", trapped, ""},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", Sprite);
+        const ProcessResult run = run_through_shell(folder, c.command);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.error, "");
+        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", c.input_after}}));
+    }
+}
+
+// An output that is the program's own standard output or error, when that
+// is a regular file, would be emptied under the messages written there and
+// then mixed with them. It is refused before it is emptied; CON: and ERR:
+// are the names for these streams.
+TEST(StandardStreamAsAFile, IsRefusedAsAnOutputFile) {
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string log_before;
+        std::string log_after;
+        std::string output;  // captured standard output
+    };
+    const std::string trapped = Banner + Converting + TrapLines;
+    const Case cases[] = {
+        {"standard output's file by its name", "ball.raw -o log.txt >>log.txt", "earlier\n", "earlier\n" + trapped,
+         ""},
+        {"standard error's file by its name", "ball.raw -o log.txt 2>>log.txt", "earlier\n", "earlier\n", trapped},
+#ifndef _WIN32
+        {"/dev/stdout", "ball.raw -o /dev/stdout >log.txt", "", trapped, ""},
+        {"/dev/stderr", "ball.raw -o /dev/stderr >log.txt 2>&1", "", trapped, ""},
+        {"/dev/stderr, appended", "ball.raw -o /dev/stderr 2>>log.txt", "earlier\n", "earlier\n", trapped},
+        {"/dev/fd/1", "ball.raw -o /dev/fd/1 1<>log.txt", "", trapped, ""},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", Sprite);
+        write_file(folder / "log.txt", c.log_before);
+        const ProcessResult run = run_through_shell(folder, c.command);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"log.txt", c.log_after}}));
+    }
+}
+
+// The command gets the channel's pipe and the standard streams, and no
+// other file of the run: the probe at its end looks through every handle or
+// descriptor it holds for one on the input. A user whom permissions bind
+// opens the read-only input for reading alone, by a way of its own.
+TEST(RealFault, ACommandInheritsNoFileOfTheRun) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    write_file(folder / "locked.raw", Sprite);
+    fs::permissions(folder / "locked.raw", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const fs::path probe = fs::path(INHERITED_FILES).filename();
+    fs::copy_file(INHERITED_FILES, folder / probe);
+    as_unprivileged_user(folder.path(), [&] {
+        for (const std::string input : {"ball.raw", "locked.raw"}) {
+            SCOPED_TRACE(input);
+#ifdef _WIN32
+            const std::string command = "PIPE:.\\" + probe.string() + " " + input + " found.txt";
+#else
+            const std::string command = "PIPE:./" + probe.string() + " " + input + " found.txt";
+#endif
+            const ProcessResult run = run_program(GLYPHFORM_PROGRAM, {input, "-o", command}, folder.path());
+            EXPECT_EQ(run.exit_code, 0);
+            EXPECT_EQ(run.output, Banner + converting_line(input) + Done);
+            EXPECT_EQ(read_file(folder / "found.txt"), "none" + FileLineEnd);
+            EXPECT_EQ(read_file(folder / input), Sprite);
+        }
+    });
+}
 
 }  // namespace

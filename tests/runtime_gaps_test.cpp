@@ -27,9 +27,13 @@ int open_calls = 0;
 int write_calls = 0;
 
 void* no_storage(std::size_t) { return nullptr; }
-std::FILE* counted_open_file(const char* name, const char* mode) {
+std::FILE* counted_open_existing(const char* name, FileAccess access, FileForm form) {
     ++open_calls;
-    return real.open_file(name, mode);
+    return real.open_existing_file(name, access, form);
+}
+std::FILE* counted_create_missing(const char* name, FileAccess access, FileForm form) {
+    ++open_calls;
+    return real.create_missing_file(name, access, form);
 }
 std::size_t counted_write(const void* bytes, std::size_t count, std::FILE* stream) {
     ++write_calls;
@@ -47,7 +51,10 @@ protected:
     std::string path(const char* name) const { return (scratch / name).string(); }
 
     ScratchDirectory scratch;
-    PlatformOverride<decltype(Platform::open_file)> open_{&Platform::open_file, counted_open_file};
+    PlatformOverride<decltype(Platform::open_existing_file)> open_{&Platform::open_existing_file,
+                                                                  counted_open_existing};
+    PlatformOverride<decltype(Platform::create_missing_file)> create_{&Platform::create_missing_file,
+                                                                     counted_create_missing};
 };
 
 TEST_F(ChannelGaps, NoStorageForTheNameOpensNothing) {
@@ -84,24 +91,26 @@ TEST_F(ChannelGaps, WritingNoBytesSucceedsWithoutAPlatformCall) {
 // The races between a name's check and its use, made deterministic: the
 // name changes just before the call that meets it.
 std::string appearing_bytes;  // a file of the name appears before its creation
-std::FILE* open_file_as_the_name_appears(const char* name, const char* mode) {
-    if (std::strcmp(mode, "w+bx") == 0 && !appearing_bytes.empty()) {
+std::FILE* create_missing_as_the_name_appears(const char* name, FileAccess access, FileForm form) {
+    if (!appearing_bytes.empty()) {
         write_file(name, appearing_bytes);
         appearing_bytes.clear();
     }
-    return real.open_file(name, mode);
+    return real.create_missing_file(name, access, form);
 }
 std::string designated_name;  // what an output's name has turned into
-std::FILE* open_output_of_the_designated_name(const char*) { return real.open_output(designated_name.c_str()); }
-int emptied = 0;
-bool counted_empty_file(std::FILE* stream) {
-    ++emptied;
-    return real.empty_file(stream);
+std::FILE* open_existing_of_the_designated_name(const char*, FileAccess access, FileForm form) {
+    return real.open_existing_file(designated_name.c_str(), access, form);
 }
-bool unidentifiable(std::FILE*, std::FILE*) { return true; }
+int emptied = 0;
+bool counted_empty_regular_file(std::FILE* stream) {
+    ++emptied;
+    return real.empty_regular_file(stream);
+}
+bool unidentifiable(std::FILE*, FileIdentity*) { return false; }
 
 TEST_F(ChannelGaps, BinaryReadsAFileThatAppearsBeforeItsCreation) {
-    PlatformOverride open(&Platform::open_file, open_file_as_the_name_appears);
+    PlatformOverride create(&Platform::create_missing_file, create_missing_as_the_name_appears);
     appearing_bytes = "SAVED";
     ASSERT_EQ(open_channel(1, path("ball.raw"), Binary), NoError);
     Text buffer(" ");
@@ -117,15 +126,15 @@ TEST_F(ChannelGaps, OutputEmptiesNothingThatMayBeTheInput) {
     write_file(scratch / "ball.raw", "INPUT");
     write_file(scratch / "out.asm", "OLD");
     ASSERT_EQ(open_channel(1, path("ball.raw"), Binary), NoError);
-    PlatformOverride empty(&Platform::empty_file, counted_empty_file);
+    PlatformOverride empty(&Platform::empty_regular_file, counted_empty_regular_file);
     emptied = 0;
     {
         designated_name = path("ball.raw");
-        PlatformOverride output(&Platform::open_output, open_output_of_the_designated_name);
+        PlatformOverride output(&Platform::open_existing_file, open_existing_of_the_designated_name);
         EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileIoError);
     }
     {
-        PlatformOverride identity(&Platform::is_same_file, unidentifiable);
+        PlatformOverride identity(&Platform::identify_file, unidentifiable);
         EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileIoError);
     }
     EXPECT_EQ(emptied, 0);

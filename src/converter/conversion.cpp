@@ -37,10 +37,11 @@ std::string_view value_text(unsigned char byte, char (&digits)[3]) {
     return {digits, 2};
 }
 
-// Opens the input on channel 1 and the output on channel 2; an output that
-// is the input itself is refused by its open, before anything is emptied.
+// Opens the input on channel 1 and the output on channel 2. The input is
+// the file the lookup found, never one made anew; an output that is the
+// input itself is refused by its open, before anything is emptied.
 void open_channels(std::string_view input, std::string_view output) {
-    check(open_channel(InputChannel, input, Binary));
+    check(open_existing_channel(InputChannel, input));
     check(open_channel(OutputChannel, output, Output));
 }
 

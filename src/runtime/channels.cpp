@@ -19,6 +19,12 @@ enum Device : std::int32_t {
 
 constexpr std::size_t PipePrefixLength = 5;  // "PIPE:"
 
+// What is known of the file under a stream.
+struct FileLook {
+    bool identified = false;  // false: the platform could not tell
+    FileIdentity identity = {};
+};
+
 struct ChannelEntry {
     std::FILE* stream = nullptr;  // set exactly while the channel is open
     OpenMode mode = Binary;
@@ -26,9 +32,14 @@ struct ChannelEntry {
     bool written = false;         // bytes were handed to the stream
     bool bytes_lost = false;      // a write or flush of the stream failed; its close reports it
     bool reader_left = false;     // a pipe's command no longer reads: its status alone decides
-    // Where the stream stands, when known: a read there needs no seek.
-    long position = 0;
-    bool position_known = true;
+    // The file, once looked at; an Output open asks who it is.
+    bool looked_at = false;
+    FileLook look;
+    // Where the stream stands, when known: a read there needs no seek. A
+    // fresh stream's place is not taken on trust, so its first read seeks.
+    // Wide enough for any place a 32-bit position can lead to.
+    std::int64_t position = 0;
+    bool position_known = false;
 };
 
 struct ChannelTable {
@@ -70,74 +81,171 @@ std::FILE* open_device(Device device, const char* name) {
     return nullptr;
 }
 
-// How often Binary tries to create a missing file. Each failed attempt means
-// the file has appeared since the reading attempts, which are then made again.
-constexpr int BinaryCreateAttempts = 2;
-
-// Binary wants reading and writing, settles for reading alone when the file
-// allows nothing more, and creates the file when it is missing. Creating
-// never empties: a file that is there by then is read after all.
-std::FILE* open_binary(const char* name) {
-    for (int creations = 0;; ++creations) {
-        for (const char* attempt : {"r+b", "rb"}) {
-            if (std::FILE* stream = platform.open_file(name, attempt)) return stream;
-        }
-        if (creations == BinaryCreateAttempts) return nullptr;
-        if (std::FILE* stream = platform.open_file(name, "w+bx")) return stream;
-    }
+FileLook look_at(std::FILE* stream) {
+    FileLook look;
+    look.identified = platform.identify_file(stream, &look.identity);
+    return look;
 }
 
-// True when `stream` may be the file that another open file channel holds.
-bool held_by_a_channel(std::FILE* stream) {
-    for (const ChannelEntry& entry : table.entries) {
-        if (entry.stream != nullptr && entry.device == FileDevice &&
-            platform.is_same_file(entry.stream, stream)) {
+const FileLook& look_of(ChannelEntry& entry) {
+    if (!entry.looked_at) {
+        entry.look = look_at(entry.stream);
+        entry.looked_at = true;
+    }
+    return entry.look;
+}
+
+// Emptying or writing harms only a regular file. A file the platform cannot
+// identify may be any file; a device, a pipe or the null device is nobody's.
+bool may_be_one_file(const FileLook& a, const FileLook& b) {
+    for (const FileLook* look : {&a, &b}) {
+        if (look->identified && look->identity.kind != FileKind::Regular) return false;
+    }
+    if (!a.identified || !b.identified) return true;
+    return a.identity.volume == b.identity.volume && a.identity.index == b.identity.index;
+}
+
+// True when `look` may be the file that an open file channel holds.
+bool held_by_a_channel(const FileLook& look) {
+    for (ChannelEntry& entry : table.entries) {
+        if (entry.stream != nullptr && entry.device == FileDevice && may_be_one_file(look_of(entry), look)) {
             return true;
         }
     }
     return false;
 }
 
-// Output empties its file, so the file is first opened as it is and looked
-// at: one that an open channel holds (the input itself, under any name) is
-// left untouched and refused.
-RuntimeErrorCode open_output_file(const char* name, std::FILE** opened) {
-    std::FILE* stream = platform.open_output(name);
-    if (stream == nullptr) return FileNotFound;
-    if (held_by_a_channel(stream) || !platform.empty_file(stream)) {
-        platform.close_file(stream);
-        return FileIoError;
+// A standard stream that the platform cannot identify is taken for nobody's
+// file. wine, for one, cannot identify the standard handles it makes of Unix
+// descriptors, and a check that refused them would refuse every such run.
+FileLook look_at_standard_stream(std::FILE* standard_stream) {
+    FileLook look = look_at(standard_stream);
+    if (!look.identified) look = FileLook{true, {FileKind::Other, 0, 0}};
+    return look;
+}
+
+bool no_file_channel_open() {
+    for (const ChannelEntry& entry : table.entries) {
+        if (entry.stream != nullptr && entry.device == FileDevice) return false;
     }
-    *opened = stream;
+    return true;
+}
+
+// Lines to a standard stream that stands on a file an open channel holds
+// would write into that file: the input itself, under `2<>input`.
+bool writes_into_a_channel_file(std::FILE* standard_stream) {
+    return !no_file_channel_open() && held_by_a_channel(look_at_standard_stream(standard_stream));
+}
+
+// An Output file that is the program's own standard output or error would
+// be emptied under the messages already written there and mixed with them.
+bool is_a_standard_stream_file(const FileLook& look) {
+    for (std::FILE* standard_stream : {platform.standard_output_stream(), platform.standard_error_stream()}) {
+        if (may_be_one_file(look_at_standard_stream(standard_stream), look)) return true;
+    }
+    return false;
+}
+
+// Binary reads and writes, creates a missing file, and settles for reading
+// alone, in this order. Creating is exclusive, so a file that is there
+// (one that refused reading and writing, or one that appeared a moment ago)
+// is never emptied: its creation fails and it is read.
+RuntimeErrorCode open_binary_file(const char* name, ChannelEntry& opened) {
+    opened.stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    if (opened.stream == nullptr) {
+        opened.stream = platform.create_missing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    }
+    if (opened.stream == nullptr) opened.stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
+    return opened.stream != nullptr ? NoError : FileNotFound;
+}
+
+// The conversion's input must be what the lookup found: a regular file that
+// is there. A FIFO or a device swapped in since would hold the run or feed
+// it anything; a file that vanished is not made anew.
+RuntimeErrorCode open_existing_regular_file(const char* name, ChannelEntry& opened) {
+    std::FILE* stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    if (stream == nullptr) stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
+    if (stream == nullptr) return FileNotFound;
+    const FileLook look = look_at(stream);
+    if (!look.identified || look.identity.kind != FileKind::Regular) {
+        platform.close_file(stream);
+        return FileNotFound;
+    }
+    opened.stream = stream;
+    opened.look = look;
+    opened.looked_at = true;
     return NoError;
 }
 
-RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode) {
+// A file that no open channel holds and that is no standard stream's file.
+// One the platform cannot identify may be any of them.
+bool nobody_elses(const FileLook& look) {
+    return look.identified && !held_by_a_channel(look) && !is_a_standard_stream_file(look);
+}
+
+// Output empties its file, so an existing file is first opened as it is and
+// looked at: one that an open channel holds (the input itself, under any
+// name) or that is a standard stream's file is left untouched and refused.
+// A missing file is created exclusively; a brand-new file is nobody's.
+RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
+    std::FILE* stream = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
+    if (stream == nullptr) {
+        opened.stream = platform.create_missing_file(name, FileAccess::Write, FileForm::Text);
+        return opened.stream != nullptr ? NoError : FileNotFound;
+    }
+    const FileLook look = look_at(stream);
+    // The null device, a terminal or a FIFO has nothing to empty.
+    const bool nothing_to_empty = look.identified && look.identity.kind != FileKind::Regular;
+    if (!nothing_to_empty && !(nobody_elses(look) && platform.empty_regular_file(stream))) {
+        platform.close_file(stream);
+        return FileIoError;
+    }
+    opened.stream = stream;
+    opened.look = look;
+    opened.looked_at = true;
+    return NoError;
+}
+
+// How a Binary channel may come by its file.
+enum Creation { MayCreate, MustExist };
+
+RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode, Creation creation) {
     const Device device = device_of(name.c_str());
-    std::FILE* stream = nullptr;
+    ChannelEntry opened;
     if (device != FileDevice) {
         if (mode == Binary) return IllegalFunctionCall;
-        stream = open_device(device, name.c_str());
-        if (stream == nullptr) return FileNotFound;
+        opened.stream = open_device(device, name.c_str());
+        if (opened.stream == nullptr) return FileNotFound;
+        if (device != PipeDevice && writes_into_a_channel_file(opened.stream)) return FileIoError;
         // Their lines leave at the end of the run; end_run sees whether they could.
-        if (device != PipeDevice) flush_at_end_run(stream);
+        if (device != PipeDevice) flush_at_end_run(opened.stream);
     } else {
         platform.use_native_separators(name.data());
-        if (mode == Output) {
-            const RuntimeErrorCode opened = open_output_file(name.c_str(), &stream);
-            if (opened != NoError) return opened;
-        } else {
-            stream = open_binary(name.c_str());
-            if (stream == nullptr) return FileNotFound;
-        }
-        platform.set_buffer(stream, ChannelBufferSize);
+        const RuntimeErrorCode result = mode == Output           ? open_output_file(name.c_str(), opened)
+                                        : creation == MustExist ? open_existing_regular_file(name.c_str(), opened)
+                                                                : open_binary_file(name.c_str(), opened);
+        if (result != NoError) return result;
+        platform.set_buffer(opened.stream, ChannelBufferSize);
     }
-    entry = ChannelEntry{};
-    entry.stream = stream;
-    entry.mode = mode;
-    entry.device = device;
-    entry.position_known = device == FileDevice;  // a fresh file stands at its start
+    opened.mode = mode;
+    opened.device = device;
+    entry = opened;
     return NoError;
+}
+
+// The checks before any open shared by open_channel and open_existing_channel.
+RuntimeErrorCode open_checked(ChannelNumber channel, std::string_view name, OpenMode mode, Creation creation) {
+    if (!table.exit_hook_registered) {
+        platform.register_exit_hook(close_all_channels);
+        table.exit_hook_registered = true;
+    }
+    Text copy(name);  // any length; the platform decides whether it opens
+    if (name.empty() || !in_range(channel) || open_entry(channel) != nullptr) return IllegalFunctionCall;
+    // No other mode is in use; none is guessed at.
+    if (mode != Binary && mode != Output) return IllegalFunctionCall;
+    // No storage for the copy: nothing can be opened under the name.
+    if (copy.empty()) return FileNotFound;
+    return open_named(entry_of(channel), copy, mode, creation);
 }
 
 // A write or flush that failed lost its bytes, except on a pipe whose
@@ -188,27 +296,19 @@ RuntimeErrorCode closing_pass() {
 }  // namespace
 
 RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, OpenMode mode) {
-    if (!table.exit_hook_registered) {
-        platform.register_exit_hook(close_all_channels);
-        table.exit_hook_registered = true;
-    }
-    Text copy(name);  // any length; the platform decides whether it opens
-    if (name.empty() || !in_range(channel) || open_entry(channel) != nullptr) {
-        return set_last_error(IllegalFunctionCall);
-    }
-    // No other mode is in use; none is guessed at.
-    if (mode != Binary && mode != Output) return set_last_error(IllegalFunctionCall);
-    // No storage for the copy: nothing can be opened under the name.
-    if (copy.empty()) return set_last_error(FileNotFound);
-    return set_last_error(open_named(entry_of(channel), copy, mode));
+    return set_last_error(open_checked(channel, name, mode, MayCreate));
+}
+
+RuntimeErrorCode open_existing_channel(ChannelNumber channel, std::string_view name) {
+    return set_last_error(open_checked(channel, name, Binary, MustExist));
 }
 
 RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buffer) {
     ChannelEntry* entry = open_entry(channel);
     if (entry == nullptr) return set_last_error(IllegalFunctionCall);
     if (position > 0) {
-        // A seek to where the stream already stands would only cost a call
-        // (and on some C libraries the stream's buffer).
+        // A seek to where the stream is known to stand would only cost a
+        // call (and on some C libraries the stream's buffer).
         const long offset = static_cast<long>(position) - 1;
         if (!entry->position_known || entry->position != offset) {
             entry->position_known = platform.seek(entry->stream, offset) == 0;
@@ -229,7 +329,7 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
     // A short read leaves the stream at its end of file, which only a seek
     // clears; the next read seeks, so no read ever meets an end of file
     // that an earlier one found.
-    entry->position += static_cast<long>(delivered);
+    entry->position += static_cast<std::int64_t>(delivered);
     if (delivered < length) entry->position_known = false;
     // The bytes not delivered read as 0, and so does the terminating byte.
     std::memset(buffer.data() + delivered, 0, length - delivered + 1);

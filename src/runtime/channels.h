@@ -18,9 +18,16 @@ enum OpenMode : std::int32_t {
 inline constexpr int ChannelCount = 255;
 inline constexpr std::size_t ChannelBufferSize = 8192;
 
-// Output never empties a file that another open channel holds: that gives
-// FileIoError and leaves the file as it was.
+// Output never empties a file that an open file channel holds or that is
+// the program's standard output or error, and CON: or ERR: never writes
+// into a file that an open file channel holds: each gives FileIoError and
+// leaves the file as it was.
 RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, OpenMode mode);
+
+// Binary on a regular file that is there: never creates one, and refuses a
+// directory, a FIFO or a device with FileNotFound. For a name that a lookup
+// has just found, which may have changed since.
+RuntimeErrorCode open_existing_channel(ChannelNumber channel, std::string_view name);
 
 // Reads buffer.size() bytes from 1-based `position` (position <= 0: where the
 // stream stands) into `buffer`; bytes past the end of the file read as 0.

@@ -25,6 +25,26 @@ struct FoundEntry {
     char name[260];
 };
 
+// How a file is opened: for reading, for reading and writing, or for
+// writing alone.
+enum class FileAccess { Read, ReadWrite, Write };
+
+// Bytes pass a Bytes stream unchanged; a Text stream stores each LF as the
+// platform's line end (CR LF on Windows).
+enum class FileForm { Bytes, Text };
+
+// What a stream stands on. Other is a device, a FIFO, a pipe or a socket,
+// which no name can empty.
+enum class FileKind { Regular, Directory, Other };
+
+// One volume and one index name one file, whatever the names that lead to
+// it; only a Regular or Directory file carries them.
+struct FileIdentity {
+    FileKind kind;
+    std::uint64_t volume;  // device number, volume serial number
+    std::uint64_t index;   // inode number, file index
+};
+
 struct Platform {
     // Process
     const char* (*command_line)();             // raw command line, or null
@@ -43,16 +63,20 @@ struct Platform {
     bool (*get_console_mode)(ConsoleHandle handle, std::uint32_t* mode);
     bool (*set_console_mode)(ConsoleHandle handle, std::uint32_t mode);
 
-    // Streams. No stream that these open is inherited by a command.
-    // `mode` is "r+b" or "rb" for an existing file, or "w+bx" to create a
-    // missing one: "x" never empties a file that exists, it fails instead.
-    std::FILE* (*open_file)(const char* name, const char* mode);
-    // A text stream writing from the start of `name`, created when missing.
-    // An existing file keeps its bytes until empty_file.
-    std::FILE* (*open_output)(const char* name);
-    // Empties the file under a stream just opened, where the platform would
-    // empty it on opening; devices and pipes are left as they are.
-    bool (*empty_file)(std::FILE* stream);
+    // Files. No stream these open is inherited by a command or emptied by
+    // its opening, and opening one to read never waits for the other end of
+    // a FIFO.
+    // An existing file, never created.
+    std::FILE* (*open_existing_file)(const char* name, FileAccess access, FileForm form);
+    // A missing file, created exclusively: none when anything has the name
+    // already, or when the name holds a wildcard.
+    std::FILE* (*create_missing_file)(const char* name, FileAccess access, FileForm form);
+    // What the stream stands on; false when the platform cannot tell.
+    bool (*identify_file)(std::FILE* stream, FileIdentity* identity);
+    // Cuts the regular file under a stream just opened to no bytes.
+    bool (*empty_regular_file)(std::FILE* stream);
+
+    // Streams
     int (*set_buffer)(std::FILE* stream, std::size_t size);
     int (*seek)(std::FILE* stream, long offset);  // from the start of the file
     std::ptrdiff_t (*read)(void* bytes, std::size_t count, std::FILE* stream);  // -1: read error
@@ -76,10 +100,6 @@ struct Platform {
     int (*compare_ignoring_case)(const char* a, const char* b);
     int (*compare_prefix_ignoring_case)(const char* a, const char* b, std::size_t count);
     void (*use_native_separators)(char* name);     // in place, up to the zero byte
-    // False only when `other` is known to be another file than the one
-    // `open` reads, or no file at all; a file that cannot be identified may
-    // be that one.
-    bool (*is_same_file)(std::FILE* open, std::FILE* other);
 
     // File search
     std::intptr_t (*find_first)(const char* pattern, FoundEntry* entry);  // negative: none

@@ -60,31 +60,89 @@ bool holds_wildcard(const char* name) {
     return strpbrk(last_slash ? last_slash + 1 : name, "*?") != nullptr;
 }
 
-// Windows cannot create a file whose name holds a wildcard; neither do we,
-// so a wildcard name that opens nothing there opens nothing here. Every
-// stream is closed on exec ("e"), so no command inherits it.
-FILE* open_file(const char* name, const char* mode) {
-    struct StreamMode {
-        const char* mode;
-        const char* closed_on_exec;
-    };
-    static const StreamMode modes[] = {{"r+b", "r+be"}, {"rb", "rbe"}, {"w+bx", "w+bxe"}};
-    for (const StreamMode& known : modes) {
-        if (strcmp(mode, known.mode) != 0) continue;
-        if (mode[0] == 'w' && holds_wildcard(name)) break;
-        return fopen(name, known.closed_on_exec);
+// Every file is opened here. Its descriptor is closed on exec, so no
+// command inherits it. Opening to read does not wait: a FIFO without a
+// writer would hold the run before anyone could look at what was opened.
+// The form makes no difference: the line end is LF either way.
+FILE* open_descriptor(const char* name, FileAccess access, int creation) {
+    int flags = O_WRONLY;
+    const char* stream_mode = "w";  // fdopen's "w" keeps the file's bytes
+    if (access == FileAccess::Read) {
+        flags = O_RDONLY | O_NONBLOCK;
+        stream_mode = "r";
+    } else if (access == FileAccess::ReadWrite) {
+        flags = O_RDWR | O_NONBLOCK;
+        stream_mode = "r+";
     }
-    errno = EINVAL;
-    return nullptr;
-}
-
-FILE* open_output(const char* name) {
-    const int flags = O_WRONLY | O_CLOEXEC | (holds_wildcard(name) ? 0 : O_CREAT);
-    const int descriptor = open(name, flags, 0666);
+    const int descriptor = open(name, flags | creation | O_CLOEXEC, 0666);
     if (descriptor < 0) return nullptr;
-    FILE* stream = fdopen(descriptor, "w");
+    FILE* stream = fdopen(descriptor, stream_mode);
     if (stream == nullptr) close(descriptor);
     return stream;
+}
+
+FILE* open_existing_file(const char* name, FileAccess access, FileForm) {
+    return open_descriptor(name, access, 0);
+}
+
+// Windows cannot create a file whose name holds a wildcard; neither do we,
+// so a wildcard name that opens nothing there opens nothing here.
+FILE* create_missing_file(const char* name, FileAccess access, FileForm) {
+    if (holds_wildcard(name)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return open_descriptor(name, access, O_CREAT | O_EXCL);
+}
+
+bool identify_file(FILE* stream, FileIdentity* identity) {
+    struct stat status;
+    if (fstat(fileno(stream), &status) != 0) return false;
+    identity->kind = S_ISREG(status.st_mode)   ? FileKind::Regular
+                     : S_ISDIR(status.st_mode) ? FileKind::Directory
+                                               : FileKind::Other;
+    identity->volume = status.st_dev;
+    identity->index = status.st_ino;
+    return true;
+}
+
+bool empty_regular_file(FILE* stream) { return ftruncate(fileno(stream), 0) == 0; }
+
+// The C library sizes a stream buffer of its own by the file's block size,
+// for which it asks fstat, and ignores the size asked for. The channel
+// buffer comes from here instead, of the size asked for, and close_file
+// releases it after the stream. Should every slot be taken, the C library
+// buffers the stream its own way.
+struct StreamBuffer {
+    FILE* stream;
+    void* bytes;
+};
+StreamBuffer stream_buffers[256];
+
+int set_buffer(FILE* stream, std::size_t size) {
+    for (StreamBuffer& slot : stream_buffers) {
+        if (slot.stream != nullptr) continue;
+        void* bytes = malloc(size);
+        if (bytes == nullptr) break;
+        if (setvbuf(stream, static_cast<char*>(bytes), _IOFBF, size) != 0) {
+            free(bytes);
+            return EOF;
+        }
+        slot = {stream, bytes};
+        return 0;
+    }
+    return c_library::set_buffer(stream, size);
+}
+
+int close_file(FILE* stream) {
+    const int result = fclose(stream);
+    for (StreamBuffer& slot : stream_buffers) {
+        if (slot.stream != stream) continue;
+        free(slot.bytes);
+        slot = {};
+        break;
+    }
+    return result;
 }
 
 // One thread uses every stream, so the stream lock that fread and fwrite
@@ -110,14 +168,6 @@ std::size_t write(const void* bytes, std::size_t count, FILE* stream) {
 
 bool failed_for_lost_reader() { return errno == EPIPE; }
 
-// Only a regular file is emptied: the null device, a terminal or a FIFO
-// cannot be, and opening one for writing leaves it as it is.
-bool empty_file(FILE* stream) {
-    struct stat status;
-    if (fstat(fileno(stream), &status) != 0) return false;
-    return !S_ISREG(status.st_mode) || status.st_size == 0 || ftruncate(fileno(stream), 0) == 0;
-}
-
 int compare_ignoring_case(const char* a, const char* b) { return strcasecmp(a, b); }
 int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count) {
     return strncasecmp(a, b, count);
@@ -128,12 +178,6 @@ void use_native_separators(char* name) {
     for (char* at = name; *at != '\0'; ++at) {
         if (*at == '\\') *at = '/';
     }
-}
-
-bool is_same_file(FILE* open, FILE* other) {
-    struct stat open_status, other_status;
-    if (fstat(fileno(open), &open_status) != 0 || fstat(fileno(other), &other_status) != 0) return true;
-    return open_status.st_dev == other_status.st_dev && open_status.st_ino == other_status.st_ino;
 }
 
 }  // namespace
@@ -151,15 +195,16 @@ Platform platform = {
     .largest_window_rows = largest_window_rows,
     .get_console_mode = get_console_mode,
     .set_console_mode = set_console_mode,
-    .open_file = open_file,
-    .open_output = open_output,
-    .empty_file = empty_file,
-    .set_buffer = c_library::set_buffer,
+    .open_existing_file = open_existing_file,
+    .create_missing_file = create_missing_file,
+    .identify_file = identify_file,
+    .empty_regular_file = empty_regular_file,
+    .set_buffer = set_buffer,
     .seek = c_library::seek,
     .read = read,
     .write = write,
     .flush = c_library::flush,
-    .close_file = c_library::close_file,
+    .close_file = close_file,
     .open_pipe = posix_open_pipe,
     .close_pipe = posix_close_pipe,
     .failed_for_lost_reader = failed_for_lost_reader,
@@ -168,7 +213,6 @@ Platform platform = {
     .compare_ignoring_case = compare_ignoring_case,
     .compare_prefix_ignoring_case = compare_prefix_ignoring_case,
     .use_native_separators = use_native_separators,
-    .is_same_file = is_same_file,
     .find_first = posix_find_first,
     .find_next = posix_find_next,
     .find_close = posix_find_close,

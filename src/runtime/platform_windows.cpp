@@ -61,45 +61,54 @@ bool set_console_mode(ConsoleHandle handle, std::uint32_t mode) {
     return SetConsoleMode(as_handle(handle), mode) != 0;
 }
 
-// Files are opened below the stream so that they can be kept from the
+HANDLE handle_of(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
+
+// Every file is opened here, below the stream, so that it is kept from the
 // commands _popen starts (_O_NOINHERIT) and so that creating never empties.
-FILE* open_descriptor(const char* name, int flags, const char* stream_mode) {
-    const int descriptor = _open(name, flags | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+FILE* open_descriptor(const char* name, FileAccess access, FileForm form, int creation) {
+    int flags = _O_WRONLY;
+    const char* stream_mode = form == FileForm::Text ? "wt" : "wb";  // _fdopen's "w" keeps the bytes
+    if (access == FileAccess::Read) {
+        flags = _O_RDONLY;
+        stream_mode = form == FileForm::Text ? "rt" : "rb";
+    } else if (access == FileAccess::ReadWrite) {
+        flags = _O_RDWR;
+        stream_mode = form == FileForm::Text ? "r+t" : "r+b";
+    }
+    flags |= form == FileForm::Text ? _O_TEXT : _O_BINARY;
+    const int descriptor = _open(name, flags | creation | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (descriptor < 0) return nullptr;
     FILE* stream = _fdopen(descriptor, stream_mode);
     if (stream == nullptr) _close(descriptor);
     return stream;
 }
 
-FILE* open_file(const char* name, const char* mode) {
-    struct StreamMode {
-        const char* mode;
-        int flags;
-        const char* stream_mode;
-    };
-    static const StreamMode modes[] = {
-        {"r+b", _O_RDWR | _O_BINARY, "r+b"},
-        {"rb", _O_RDONLY | _O_BINARY, "rb"},
-        {"w+bx", _O_RDWR | _O_BINARY | _O_CREAT | _O_EXCL, "w+b"},
-    };
-    for (const StreamMode& known : modes) {
-        if (strcmp(mode, known.mode) == 0) return open_descriptor(name, known.flags, known.stream_mode);
-    }
-    return nullptr;
+FILE* open_existing_file(const char* name, FileAccess access, FileForm form) {
+    return open_descriptor(name, access, form, 0);
 }
 
-FILE* open_output(const char* name) {
-    return open_descriptor(name, _O_WRONLY | _O_CREAT | _O_TEXT, "wt");
+// No Windows file name holds a wildcard, so such a name is never created.
+FILE* create_missing_file(const char* name, FileAccess access, FileForm form) {
+    return open_descriptor(name, access, form, _O_CREAT | _O_EXCL);
 }
 
-HANDLE handle_of(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
-
-// NUL, COM1 and the console are no disk files, and opening never empties
-// them. A file just opened stands at its start, where SetEndOfFile cuts it.
-bool empty_file(FILE* stream) {
+// One file has one volume and one file index, whatever its name's spelling.
+// NUL, COM1, the console and pipes are no disk files and carry neither.
+bool identify_file(FILE* stream, FileIdentity* identity) {
     const HANDLE file = handle_of(stream);
-    return GetFileType(file) != FILE_TYPE_DISK || SetEndOfFile(file) != 0;
+    *identity = FileIdentity{FileKind::Other, 0, 0};
+    if (GetFileType(file) != FILE_TYPE_DISK) return true;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(file, &information) == 0) return false;
+    identity->kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
+                                                                                   : FileKind::Regular;
+    identity->volume = information.dwVolumeSerialNumber;
+    identity->index = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+    return true;
 }
+
+// A file just opened stands at its start, where SetEndOfFile cuts it.
+bool empty_regular_file(FILE* stream) { return SetEndOfFile(handle_of(stream)) != 0; }
 
 FILE* open_pipe(const char* command) { return _popen(command, "w"); }
 int close_pipe(FILE* stream) { return _pclose(stream); }
@@ -120,22 +129,6 @@ void use_native_separators(char* name) {
     for (char* at = name; *at != '\0'; ++at) {
         if (*at == '/') *at = '\\';
     }
-}
-
-// One file has one volume and one file index, whatever its name's spelling.
-bool identify(FILE* stream, BY_HANDLE_FILE_INFORMATION* identity) {
-    const HANDLE file = handle_of(stream);
-    return file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, identity) != 0;
-}
-
-bool is_same_file(FILE* open, FILE* other) {
-    BY_HANDLE_FILE_INFORMATION open_identity, other_identity;
-    if (!identify(open, &open_identity)) return true;
-    if (GetFileType(handle_of(other)) != FILE_TYPE_DISK) return false;
-    return !identify(other, &other_identity) ||
-           (other_identity.dwVolumeSerialNumber == open_identity.dwVolumeSerialNumber &&
-            other_identity.nFileIndexHigh == open_identity.nFileIndexHigh &&
-            other_identity.nFileIndexLow == open_identity.nFileIndexLow);
 }
 
 // The search runs on UTF-16 names. The narrow one hands back each name in
@@ -221,9 +214,10 @@ Platform platform = {
     .largest_window_rows = largest_window_rows,
     .get_console_mode = get_console_mode,
     .set_console_mode = set_console_mode,
-    .open_file = open_file,
-    .open_output = open_output,
-    .empty_file = empty_file,
+    .open_existing_file = open_existing_file,
+    .create_missing_file = create_missing_file,
+    .identify_file = identify_file,
+    .empty_regular_file = empty_regular_file,
     .set_buffer = c_library::set_buffer,
     .seek = c_library::seek,
     .read = c_library::read,
@@ -238,7 +232,6 @@ Platform platform = {
     .compare_ignoring_case = compare_ignoring_case,
     .compare_prefix_ignoring_case = compare_prefix_ignoring_case,
     .use_native_separators = use_native_separators,
-    .is_same_file = is_same_file,
     .find_first = find_first,
     .find_next = find_next,
     .find_close = find_close,

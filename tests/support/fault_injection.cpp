@@ -40,11 +40,18 @@ bool write_console(ConsoleHandle handle, const void* bytes, std::uint32_t count,
     return plan.real.write_console(handle, bytes, count, written);
 }
 
-std::FILE* open_file(const char* name, const char* mode) {
-    return fails("open_file") ? nullptr : plan.real.open_file(name, mode);
+std::FILE* open_existing_file(const char* name, FileAccess access, FileForm form) {
+    return fails("open_existing_file") ? nullptr : plan.real.open_existing_file(name, access, form);
 }
-std::FILE* open_output(const char* name) { return fails("open_output") ? nullptr : plan.real.open_output(name); }
-bool empty_file(std::FILE* stream) { return fails("empty_file") ? false : plan.real.empty_file(stream); }
+std::FILE* create_missing_file(const char* name, FileAccess access, FileForm form) {
+    return fails("create_missing_file") ? nullptr : plan.real.create_missing_file(name, access, form);
+}
+bool identify_file(std::FILE* stream, FileIdentity* identity) {
+    return fails("identify_file") ? false : plan.real.identify_file(stream, identity);
+}
+bool empty_regular_file(std::FILE* stream) {
+    return fails("empty_regular_file") ? false : plan.real.empty_regular_file(stream);
+}
 int set_buffer(std::FILE* stream, std::size_t size) {
     return fails("set_buffer") ? -1 : plan.real.set_buffer(stream, size);
 }
@@ -61,9 +68,6 @@ int close_file(std::FILE* stream) {
     const bool fail = fails("close_file");
     const int result = plan.real.close_file(stream);
     return fail ? -1 : result;
-}
-bool is_same_file(std::FILE* open, std::FILE* other) {
-    return fails("is_same_file") ? true : plan.real.is_same_file(open, other);
 }
 std::FILE* open_pipe(const char* command) { return fails("open_pipe") ? nullptr : plan.real.open_pipe(command); }
 int close_pipe(std::FILE* stream) {
@@ -90,9 +94,10 @@ FaultInjector::FaultInjector(int fail_at, FaultMode mode, std::string only) {
     plan = Plan{platform, fail_at, mode, std::move(only), 0, {}};
     platform.allocate = allocate;
     platform.write_console = write_console;
-    platform.open_file = open_file;
-    platform.open_output = open_output;
-    platform.empty_file = empty_file;
+    platform.open_existing_file = open_existing_file;
+    platform.create_missing_file = create_missing_file;
+    platform.identify_file = identify_file;
+    platform.empty_regular_file = empty_regular_file;
     platform.set_buffer = set_buffer;
     platform.seek = seek;
     platform.read = read;
@@ -101,7 +106,6 @@ FaultInjector::FaultInjector(int fail_at, FaultMode mode, std::string only) {
     platform.close_file = close_file;
     platform.open_pipe = open_pipe;
     platform.close_pipe = close_pipe;
-    platform.is_same_file = is_same_file;
     platform.find_first = find_first;
     platform.find_next = find_next;
     platform.find_close = find_close;

@@ -9,7 +9,7 @@ enum class FaultMode { Once, FromThenOn };
 
 class FaultInjector {
 public:
-    // fail_at 0 only counts. `only` names one entry (such as "open_file") to
+    // fail_at 0 only counts. `only` names one entry (such as "open_existing_file") to
     // count and fail alone; empty counts every I/O entry: the file search,
     // opens, seeks, reads, writes, closes and console writes.
     FaultInjector(int fail_at, FaultMode mode, std::string only = {});
