@@ -65,11 +65,15 @@ std::vector<std::string> with_descriptor_limit(int limit) {
 }
 
 const std::vector<std::string> IgnoringChildSignal = {"/usr/bin/env", "--ignore-signal=CHLD"};
+const std::vector<std::string> IgnoringWriteSignals = {"/usr/bin/env", "--ignore-signal=PIPE",
+                                                       "--ignore-signal=XFSZ"};
 
-// The signals a process ignores, by the mask its status file shows.
-unsigned long long ignored_signals(const std::string& status_line) {
-    EXPECT_EQ(status_line.rfind("SigIgn:\t", 0), 0u) << status_line;
-    return status_line.size() > 8 ? std::stoull(status_line.substr(8), nullptr, 16) : 0;
+// A mask of signals from a process's status file, by the name of its line
+// ("SigIgn" for the ignored ones, "SigBlk" for the blocked ones).
+unsigned long long signal_mask(const std::string& status, const std::string& name) {
+    const std::size_t line = status.find(name + ":\t");
+    EXPECT_NE(line, std::string::npos) << name << " in " << status;
+    return line == std::string::npos ? 0 : std::stoull(status.substr(line + name.size() + 2), nullptr, 16);
 }
 bool has_signal(unsigned long long mask, int signal) { return (mask & (1ull << (signal - 1))) != 0; }
 #endif
@@ -295,20 +299,28 @@ TEST(RealFault, TheCommandsStatusDecidesAPipeRun) {
 }
 
 #ifndef _WIN32
-// The command starts with the broken-pipe and file-size signals at their
-// defaults, although the program ignores them: the mask of ignored signals
-// that the command's own status file shows has neither bit.
+// The command starts with the broken-pipe and file-size signals unblocked
+// and at their default action, whatever the program and its own parent do
+// with them. The shell's exec hands the command the mask the shell got (a
+// command it forks would get the shell's own).
 TEST(RealFault, ACommandStartsWithTheWriteSignalsAtTheirDefaults) {
-    ScratchDirectory folder;
-    write_file(folder / "ball.raw", Sprite);
-    const ProcessResult run =
-        run_program(GLYPHFORM_PROGRAM, {"ball.raw", "-o", "PIPE:grep SigIgn /proc/self/status > ignored.txt"},
-                    folder.path());
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.output, Banner + Converting + Done);
-    const unsigned long long ignored = ignored_signals(read_file(folder / "ignored.txt"));
-    EXPECT_FALSE(has_signal(ignored, SIGPIPE));
-    EXPECT_FALSE(has_signal(ignored, SIGXFSZ));
+    const std::vector<std::string> arguments = {
+        "ball.raw", "-o", "PIPE:exec grep -e SigIgn -e SigBlk /proc/self/status > signals.txt"};
+    const std::pair<const char*, FaultRun> runs[] = {
+        {"started as usual", run_in_fresh_folder(GLYPHFORM_PROGRAM, Usual, arguments, Sprite)},
+        {"started with both ignored", run_launched(IgnoringWriteSignals, Usual, arguments)},
+    };
+    for (const auto& [what, run] : runs) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(run.result.exit_code, 0);
+        EXPECT_EQ(run.result.output, Banner + Converting + Done);
+        const std::string status = run.created.count("signals.txt") ? run.created.at("signals.txt") : "";
+        for (const char* mask : {"SigIgn", "SigBlk"}) {
+            SCOPED_TRACE(mask);
+            EXPECT_FALSE(has_signal(signal_mask(status, mask), SIGPIPE));
+            EXPECT_FALSE(has_signal(signal_mask(status, mask), SIGXFSZ));
+        }
+    }
 }
 
 // A parent that ignores SIGCHLD hands that on to the program, whose
@@ -318,7 +330,7 @@ TEST(RealFault, APipeRunIgnoresTheParentsIgnoredChildSignal) {
     std::vector<std::string> probe(IgnoringChildSignal.begin() + 1, IgnoringChildSignal.end());
     probe.insert(probe.end(), {"grep", "SigIgn", "/proc/self/status"});
     const ProcessResult parent = run_program(IgnoringChildSignal.front(), probe);
-    ASSERT_TRUE(has_signal(ignored_signals(parent.output), SIGCHLD)) << "the launcher leaves SIGCHLD alone";
+    ASSERT_TRUE(has_signal(signal_mask(parent.output, "SigIgn"), SIGCHLD)) << "the launcher leaves SIGCHLD alone";
 
     const FaultCase cases[] = {
         {"a command that succeeds", Usual, {"ball.raw", "-o", "PIPE:cat > piped.txt"}, Banner + Converting + Done, "",

@@ -125,11 +125,12 @@ extern Platform platform;
 
 // The first call of the process, before anything is opened or written: it
 // prepares the process and hands the platform layer the argument vector.
-// Windows reads its own command line and needs nothing of it. On POSIX,
+// Windows reads its own command line and needs nothing of it, but refuses an
+// argument of the first three that the code page could not carry. On POSIX,
 // closed standard descriptors are held by the null device, opened so that
 // they still refuse every write; the broken-pipe and file-size signals are
-// ignored, so a lost reader or a full quota is a write that fails; then the
+// blocked, so a lost reader or a full quota is a write that fails; then the
 // command line is composed from the vector, or a vector that no command
-// line can carry ends the run with one line on standard error and exit
-// status 1.
+// line can carry ends the run. A refusal is one line on standard error and
+// exit status 1.
 void start_process(int argc, char** argv);

@@ -225,13 +225,12 @@ Platform platform = {
 namespace {
 
 // A write to a pipe whose reader has left, or past the file-size limit, would
-// end the process by a signal, without a word; ignored, it is a write that
-// fails, which the caller sees.
-bool ignore_write_signals() {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    return sigaction(SIGPIPE, &ignore, nullptr) == 0 && sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+// end the process by a signal, without a word. Blocked, the signal stays
+// pending and the write fails, which the caller sees; one call blocks both.
+// A command starts with them unblocked and at their defaults.
+bool block_write_signals() {
+    const sigset_t write_signals = posix_write_signals();
+    return sigprocmask(SIG_BLOCK, &write_signals, nullptr) == 0;
 }
 
 // Whether each standard descriptor is closed. One poll tells for all three
@@ -280,8 +279,8 @@ bool hold_closed_standard_descriptors() {
 }  // namespace
 
 void start_process(int argc, char** argv) {
-    if (!ignore_write_signals()) {
-        end_before_start("glyphform: cannot ignore the broken-pipe and file-size signals\n");
+    if (!block_write_signals()) {
+        end_before_start("glyphform: cannot block the broken-pipe and file-size signals\n");
     }
     if (!hold_closed_standard_descriptors()) {
         end_before_start("glyphform: cannot open /dev/null for a closed standard descriptor\n");

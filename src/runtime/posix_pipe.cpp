@@ -35,15 +35,17 @@ bool start_shell(const char* command, int input, pid_t* process) {
         posix_spawn_file_actions_destroy(&actions);
         return false;
     }
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGXFSZ);
+    // The command gets the mask this process was started with.
+    const sigset_t write_signals = posix_write_signals();
+    sigset_t mask;
+    const bool mask_known = sigprocmask(SIG_BLOCK, nullptr, &mask) == 0 &&
+                            sigdelset(&mask, SIGPIPE) == 0 && sigdelset(&mask, SIGXFSZ) == 0;
     char shell[] = "sh", option[] = "-c";
     char* arguments[] = {shell, option, const_cast<char*>(command), nullptr};
-    const bool started = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
-                         posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-                         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF) == 0 &&
+    const bool started = mask_known && posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
+                         posix_spawnattr_setsigdefault(&attributes, &write_signals) == 0 &&
+                         posix_spawnattr_setsigmask(&attributes, &mask) == 0 &&
+                         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0 &&
                          posix_spawn(process, "/bin/sh", &actions, &attributes, arguments, environ) == 0;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
@@ -70,6 +72,14 @@ bool child_signal_at_default() {
 }
 
 }  // namespace
+
+sigset_t posix_write_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    sigaddset(&signals, SIGXFSZ);
+    return signals;
+}
 
 std::FILE* posix_open_pipe(const char* command) {
     PipeCommand* slot = slot_of(nullptr);

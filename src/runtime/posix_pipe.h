@@ -2,11 +2,17 @@
 // fed from a stream, the stand-in for _popen(command, "w") and _pclose.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdio>
 
+// The signals a write can raise: SIGPIPE for a lost reader and SIGXFSZ past
+// the file-size limit. The program blocks them from its start.
+sigset_t posix_write_signals();
+
 // Starts `command` with /bin/sh -c; null when no pipe or process can be had.
-// The command starts with the default action for the broken-pipe and
-// file-size signals, whatever this process does with them. SIGCHLD is put
+// The command starts with the write signals unblocked and at their default
+// action, whatever this process does with them. SIGCHLD is put
 // back to its default first, in this process too, so that the command's
 // status can be waited for even when the caller ignored it.
 std::FILE* posix_open_pipe(const char* command);
