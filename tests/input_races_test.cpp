@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string this_program;
+// Its own path as the build wrote it: argv[0] on Windows comes through the
+// code page, which may not carry the folder's name.
+const fs::path this_program = THIS_TEST_PROGRAM;
 
 const std::string Sprite = "\x3c\x7e\xff";
 
@@ -85,7 +87,6 @@ TEST(InputChangedAfterTheLookup, EndsInTheTrapAndLeavesTheFilesAlone) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) child_main(argv[2]);
-    this_program = fs::absolute(argv[0]).string();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
