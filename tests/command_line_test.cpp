@@ -7,7 +7,7 @@
 
 #include "runtime/command_line.h"
 #include "runtime/platform.h"
-#include "runtime/posix_command_line.h"
+#include "runtime/argument_vector.h"
 #include "support/platform_override.h"
 
 namespace {

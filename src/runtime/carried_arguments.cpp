@@ -2,7 +2,7 @@
 
 #include "runtime/command_line.h"
 #include "runtime/platform.h"
-#include "runtime/posix_command_line.h"
+#include "runtime/argument_vector.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
-#include "runtime/posix_command_line.h"
+#include "runtime/argument_vector.h"
 #include "runtime/posix_pipe.h"
 #include "runtime/posix_search.h"
 

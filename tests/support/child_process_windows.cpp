@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/posix_command_line.h"
+#include "runtime/argument_vector.h"
 #include "support/child_process.h"
 #include "support/utf8_paths.h"
 

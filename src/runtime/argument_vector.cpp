@@ -1,4 +1,4 @@
-#include "runtime/posix_command_line.h"
+#include "runtime/argument_vector.h"
 
 #include <cstdio>
 #include <cstring>

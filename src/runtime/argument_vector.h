@@ -1,5 +1,7 @@
-// The POSIX stand-in for a raw command line: the argument vector joined into
-// one string that the Windows splitting rules take apart again.
+// Argument vectors against the raw command line: on POSIX the vector is
+// joined into the one string that the Windows splitting rules take apart
+// again (and the Windows tests start their children that way), and on both
+// systems an argument that cannot arrive as typed is refused with one line.
 #pragma once
 
 #include <string>
