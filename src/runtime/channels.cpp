@@ -159,6 +159,15 @@ RuntimeErrorCode open_binary_file(const char* name, ChannelEntry& opened) {
     return opened.stream != nullptr ? NoError : FileNotFound;
 }
 
+// A stream whose file has been looked at already; an Output open that asks
+// about it later makes no second call.
+RuntimeErrorCode keep_looked_at(ChannelEntry& opened, std::FILE* stream, const FileLook& look) {
+    opened.stream = stream;
+    opened.look = look;
+    opened.looked_at = true;
+    return NoError;
+}
+
 // The conversion's input must be what the lookup found: a regular file that
 // is there. A FIFO or a device swapped in since would hold the run or feed
 // it anything; a file that vanished is not made anew.
@@ -171,10 +180,7 @@ RuntimeErrorCode open_existing_regular_file(const char* name, ChannelEntry& open
         platform.close_file(stream);
         return FileNotFound;
     }
-    opened.stream = stream;
-    opened.look = look;
-    opened.looked_at = true;
-    return NoError;
+    return keep_looked_at(opened, stream, look);
 }
 
 // A file that no open channel holds and that is no standard stream's file.
@@ -200,10 +206,7 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
         platform.close_file(stream);
         return FileIoError;
     }
-    opened.stream = stream;
-    opened.look = look;
-    opened.looked_at = true;
-    return NoError;
+    return keep_looked_at(opened, stream, look);
 }
 
 // How a Binary channel may come by its file.
