@@ -124,17 +124,17 @@ FileLook look_at_standard_stream(std::FILE* standard_stream) {
     return look;
 }
 
-bool no_file_channel_open() {
+bool any_file_channel_open() {
     for (const ChannelEntry& entry : table.entries) {
-        if (entry.stream != nullptr && entry.device == FileDevice) return false;
+        if (entry.stream != nullptr && entry.device == FileDevice) return true;
     }
-    return true;
+    return false;
 }
 
 // Lines to a standard stream that stands on a file an open channel holds
 // would write into that file: the input itself, under `2<>input`.
 bool writes_into_a_channel_file(std::FILE* standard_stream) {
-    return !no_file_channel_open() && held_by_a_channel(look_at_standard_stream(standard_stream));
+    return any_file_channel_open() && held_by_a_channel(look_at_standard_stream(standard_stream));
 }
 
 // An Output file that is the program's own standard output or error would
@@ -146,18 +146,8 @@ bool is_a_standard_stream_file(const FileLook& look) {
     return false;
 }
 
-// Binary reads and writes, creates a missing file, and settles for reading
-// alone, in this order. Creating is exclusive, so a file that is there
-// (one that refused reading and writing, or one that appeared a moment ago)
-// is never emptied: its creation fails and it is read.
-RuntimeErrorCode open_binary_file(const char* name, ChannelEntry& opened) {
-    opened.stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
-    if (opened.stream == nullptr) {
-        opened.stream = platform.create_missing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
-    }
-    if (opened.stream == nullptr) opened.stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
-    return opened.stream != nullptr ? NoError : FileNotFound;
-}
+// How a Binary channel may come by its file.
+enum Creation { MayCreate, MustExist };
 
 // A stream whose file has been looked at already; an Output open that asks
 // about it later makes no second call.
@@ -168,13 +158,26 @@ RuntimeErrorCode keep_looked_at(ChannelEntry& opened, std::FILE* stream, const F
     return NoError;
 }
 
-// The conversion's input must be what the lookup found: a regular file that
-// is there. A FIFO or a device swapped in since would hold the run or feed
-// it anything; a file that vanished is not made anew.
-RuntimeErrorCode open_existing_regular_file(const char* name, ChannelEntry& opened) {
+// Binary reads and writes, creates a missing file where it may, and settles
+// for reading alone, in this order. Creating is exclusive, so a file that is
+// there (one that refused reading and writing, or one that appeared a
+// moment ago) is never emptied: its creation fails and it is read.
+//
+// A file that must exist, such as the conversion's input, which must be what
+// the lookup found, is taken only as a regular file that is there. A FIFO or
+// a device swapped in since would hold the run or feed it anything; a file
+// that vanished is not made anew.
+RuntimeErrorCode open_binary_file(const char* name, Creation creation, ChannelEntry& opened) {
     std::FILE* stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    if (stream == nullptr && creation == MayCreate) {
+        stream = platform.create_missing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    }
     if (stream == nullptr) stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
     if (stream == nullptr) return FileNotFound;
+    if (creation == MayCreate) {
+        opened.stream = stream;
+        return NoError;
+    }
     const FileLook look = look_at(stream);
     if (!look.identified || look.identity.kind != FileKind::Regular) {
         platform.close_file(stream);
@@ -209,9 +212,6 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
     return keep_looked_at(opened, stream, look);
 }
 
-// How a Binary channel may come by its file.
-enum Creation { MayCreate, MustExist };
-
 RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode, Creation creation) {
     const Device device = device_of(name.c_str());
     ChannelEntry opened;
@@ -224,9 +224,8 @@ RuntimeErrorCode open_named(ChannelEntry& entry, Text& name, OpenMode mode, Crea
         if (device != PipeDevice) flush_at_end_run(opened.stream);
     } else {
         platform.use_native_separators(name.data());
-        const RuntimeErrorCode result = mode == Output           ? open_output_file(name.c_str(), opened)
-                                        : creation == MustExist ? open_existing_regular_file(name.c_str(), opened)
-                                                                : open_binary_file(name.c_str(), opened);
+        const RuntimeErrorCode result = mode == Output ? open_output_file(name.c_str(), opened)
+                                                       : open_binary_file(name.c_str(), creation, opened);
         if (result != NoError) return result;
         platform.set_buffer(opened.stream, ChannelBufferSize);
     }
