@@ -47,6 +47,16 @@ void append_escaped(std::string& line, unsigned char byte) {
     line += escape;
 }
 
+// The refusal of argument `number`, whose text is already escaped.
+std::string refusal(int number, std::string_view escaped_word, std::string_view reason) {
+    std::string line = "glyphform: cannot take argument " + std::to_string(number) + ", \"";
+    line += escaped_word;
+    line += "\": ";
+    line += reason;
+    line += '\n';
+    return line;
+}
+
 }  // namespace
 
 int first_refused_argument(int argc, const char* const* argv) {
@@ -65,18 +75,17 @@ std::string compose_command_line(int argc, const char* const* argv) {
 }
 
 std::string refusal_line(int number, const char* word) {
-    std::string line = "glyphform: cannot take argument " + std::to_string(number) + ", \"";
-    for (const char* at = word; *at != '\0'; ++at) append_escaped(line, static_cast<unsigned char>(*at));
-    line += "\": it holds a double quote or a carriage return\n";
-    return line;
+    std::string escaped;
+    for (const char* at = word; *at != '\0'; ++at) append_escaped(escaped, static_cast<unsigned char>(*at));
+    return refusal(number, escaped, "it holds a double quote or a carriage return");
 }
 
 std::string refusal_line(int number, std::u16string_view word, std::string_view reason) {
-    std::string line = "glyphform: cannot take argument " + std::to_string(number) + ", \"";
+    std::string escaped;
     for (std::size_t at = 0; at < word.size(); ++at) {
         const char16_t unit = word[at];
         if (unit < 0x80) {
-            append_escaped(line, static_cast<unsigned char>(unit));
+            append_escaped(escaped, static_cast<unsigned char>(unit));
             continue;
         }
         char escape[11];
@@ -88,10 +97,7 @@ std::string refusal_line(int number, std::u16string_view word, std::string_view 
         } else {
             std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
         }
-        line += escape;
+        escaped += escape;
     }
-    line += "\": ";
-    line += reason;
-    line += '\n';
-    return line;
+    return refusal(number, escaped, reason);
 }

@@ -1,6 +1,6 @@
 // The platform calls that are plain C library on both systems (msvcrt.dll on
 // Windows, the C library on POSIX): storage, the process exit and its hooks,
-// the default report, and buffered streams. Each platform file puts them into
+// the default report, ending before the run, and buffered streams. Each platform file puts them into
 // its table; only the platform files include this.
 #pragma once
 
@@ -15,6 +15,13 @@ inline void release(void* block) { std::free(block); }
 inline int register_exit_hook(void (*hook)()) { return std::atexit(hook); }
 inline void exit_process(int status) { std::exit(status); }
 inline void print_report(const char* text) { std::printf("%s", text); }
+
+// Ends the process before anything of the run has happened, with one line
+// on standard error and status 1.
+[[noreturn]] inline void end_before_start(const char* line) {
+    std::fputs(line, stderr);  // nothing more can be done if this fails
+    std::exit(1);
+}
 
 inline int set_buffer(std::FILE* stream, std::size_t size) {
     return std::setvbuf(stream, nullptr, _IOFBF, size);

@@ -270,23 +270,17 @@ bool hold_closed_standard_descriptors() {
     return true;
 }
 
-// Ends the process before anything of the run has happened.
-[[noreturn]] void end_before_start(const std::string& line) {
-    fputs(line.c_str(), stderr);  // nothing more can be done if this fails
-    exit(1);
-}
-
 }  // namespace
 
 void start_process(int argc, char** argv) {
     if (!block_write_signals()) {
-        end_before_start("glyphform: cannot block the broken-pipe and file-size signals\n");
+        c_library::end_before_start("glyphform: cannot block the broken-pipe and file-size signals\n");
     }
     if (!hold_closed_standard_descriptors()) {
-        end_before_start("glyphform: cannot open /dev/null for a closed standard descriptor\n");
+        c_library::end_before_start("glyphform: cannot open /dev/null for a closed standard descriptor\n");
     }
     const int refused = first_refused_argument(argc, argv);
-    if (refused != 0) end_before_start(refusal_line(refused, argv[refused]));
+    if (refused != 0) c_library::end_before_start(refusal_line(refused, argv[refused]).c_str());
     composed_command_line = compose_command_line(argc, argv);
     have_command_line = true;
 }

@@ -246,7 +246,5 @@ Platform platform = {
 // of the run happens.
 void start_process(int, char**) {
     const int refused = first_uncarried_argument();
-    if (refused == 0) return;
-    fputs(uncarried_argument_line(refused).c_str(), stderr);  // nothing more can be done if this fails
-    exit(1);
+    if (refused != 0) c_library::end_before_start(uncarried_argument_line(refused).c_str());
 }

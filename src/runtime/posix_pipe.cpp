@@ -11,6 +11,8 @@ extern char** environ;
 
 namespace {
 
+constexpr int WriteSignals[] = {SIGPIPE, SIGXFSZ};
+
 // The commands still running, one for each open pipe stream.
 struct PipeCommand {
     std::FILE* stream;
@@ -38,8 +40,8 @@ bool start_shell(const char* command, int input, pid_t* process) {
     // The command gets the mask this process was started with.
     const sigset_t write_signals = posix_write_signals();
     sigset_t mask;
-    const bool mask_known = sigprocmask(SIG_BLOCK, nullptr, &mask) == 0 &&
-                            sigdelset(&mask, SIGPIPE) == 0 && sigdelset(&mask, SIGXFSZ) == 0;
+    bool mask_known = sigprocmask(SIG_BLOCK, nullptr, &mask) == 0;
+    for (int signal : WriteSignals) mask_known = mask_known && sigdelset(&mask, signal) == 0;
     char shell[] = "sh", option[] = "-c";
     char* arguments[] = {shell, option, const_cast<char*>(command), nullptr};
     const bool started = mask_known && posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
@@ -76,8 +78,7 @@ bool child_signal_at_default() {
 sigset_t posix_write_signals() {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGPIPE);
-    sigaddset(&signals, SIGXFSZ);
+    for (int signal : WriteSignals) sigaddset(&signals, signal);
     return signals;
 }
 
