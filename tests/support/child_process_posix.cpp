@@ -119,6 +119,14 @@ bool child_started(int report_pipe, StartReport& report) {
     return got != static_cast<ssize_t>(sizeof report);
 }
 
+// The result of a child that never started, reported in the current test.
+ProcessResult not_started(const fs::path& program, const std::string& reason) {
+    ProcessResult result;
+    result.start_failure = reason;
+    report_start_failure(program, result);
+    return result;
+}
+
 }  // namespace
 
 ProcessResult run_program(const fs::path& program, const std::vector<std::string>& arguments,
@@ -137,9 +145,7 @@ ProcessResult run_program(const fs::path& program, const std::vector<std::string
     ProcessResult result;
     int report_pipe[2];
     if (pipe2(report_pipe, O_CLOEXEC) != 0) {
-        result.start_failure = std::string("making a pipe for its start: ") + std::strerror(errno);
-        report_start_failure(program, result);
-        return result;
+        return not_started(program, std::string("making a pipe for its start: ") + std::strerror(errno));
     }
     const pid_t child = fork();
     if (child == 0) {
@@ -150,16 +156,12 @@ ProcessResult run_program(const fs::path& program, const std::vector<std::string
     close(report_pipe[1]);
     if (child < 0) {
         close(report_pipe[0]);
-        result.start_failure = std::string("fork: ") + std::strerror(fork_error);
-        report_start_failure(program, result);
-        return result;
+        return not_started(program, std::string("fork: ") + std::strerror(fork_error));
     }
     StartReport report{};
     if (!child_started(report_pipe[0], report)) {
         waitpid(child, nullptr, 0);
-        result.start_failure = describe(report, program_name, directory);
-        report_start_failure(program, result);
-        return result;
+        return not_started(program, describe(report, program_name, directory));
     }
 
     const auto deadline = std::chrono::steady_clock::now() + ChildTimeLimit;
