@@ -30,18 +30,14 @@ function(windows_resources target manifest)
   target_link_libraries(${target} PRIVATE ${target}_resources)
 endfunction()
 
+# The manifest of glyphform.exe asks for the UTF-8 code page. A test copy of
+# the program runs without that setting, as on a Windows older than 10
+# version 1903: the system's ANSI code page stays in force.
+file(READ ${PROJECT_SOURCE_DIR}/src/windows/utf8-code-page.xml GLYPHFORM_CODE_PAGE_SETTING)
 set(GLYPHFORM_MANIFEST_FILE ${PROJECT_BINARY_DIR}/glyphform.exe.manifest)
 configure_file(${PROJECT_SOURCE_DIR}/src/windows/glyphform.exe.manifest.in ${GLYPHFORM_MANIFEST_FILE} @ONLY)
 windows_resources(glyphform ${GLYPHFORM_MANIFEST_FILE})
 
-# The same manifest without the UTF-8 code page, for a test copy of the
-# program that runs as on a Windows older than 10 version 1903: the system's
-# ANSI code page stays in force.
-file(READ ${GLYPHFORM_MANIFEST_FILE} manifest_text)
-string(REGEX REPLACE "  <!-- Names in every script:[^>]*>\n  <application [^>]*>\n    <windowsSettings>\n[^\n]*\n    </windowsSettings>\n  </application>\n"
-       "" manifest_text "${manifest_text}")
-if(manifest_text MATCHES "activeCodePage")
-  message(FATAL_ERROR "the manifest's code page setting could not be taken out")
-endif()
+set(GLYPHFORM_CODE_PAGE_SETTING "")
 set(GLYPHFORM_SYSTEM_CODE_PAGE_MANIFEST ${PROJECT_BINARY_DIR}/glyphform_system_code_page.exe.manifest)
-file(WRITE ${GLYPHFORM_SYSTEM_CODE_PAGE_MANIFEST} "${manifest_text}")
+configure_file(${PROJECT_SOURCE_DIR}/src/windows/glyphform.exe.manifest.in ${GLYPHFORM_SYSTEM_CODE_PAGE_MANIFEST} @ONLY)
