@@ -3,7 +3,11 @@
 # every byte value, assembles each result with acme and compares the bytes
 # it assembles with the input's first 63 bytes, zero-filled.
 # Usage: acme_roundtrip.sh ACME COMMAND...   (COMMAND runs the converter)
+# The random bytes come from a seed, printed first: GLYPHFORM_SEED=N runs the
+# same inputs again.
 set -eu
+seed=${GLYPHFORM_SEED:-$(date +%s)}
+echo "acme round trip: seed $seed"
 acme=$1
 shift
 work=$(mktemp -d)
@@ -31,7 +35,9 @@ run_case() {
 }
 
 for length in 0 1 2 20 21 22 41 42 43 62 63 64 65 100 127 128 255 256 300 511; do
-    head -c "$length" /dev/urandom >sprite.raw
+    LC_ALL=C awk -v seed="$seed" -v count="$length" \
+        'BEGIN { srand(seed + count); for (i = 0; i < count; i++) printf "%c", int(rand() * 256) }' \
+        </dev/null >sprite.raw
     run_case "$@"
 done
 # Every byte value, 63 at a time.

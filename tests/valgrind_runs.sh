@@ -4,13 +4,18 @@
 # leak may show. The program must be linked dynamically for valgrind to see
 # its allocations.
 # Usage: valgrind_runs.sh VALGRIND PROGRAM
+# The input's bytes come from a seed, printed first: GLYPHFORM_SEED=N runs
+# with the same input again.
 set -eu
+seed=${GLYPHFORM_SEED:-$(date +%s)}
+echo "valgrind runs: seed $seed"
 valgrind=$1
 program=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-head -c 100 /dev/urandom >ball.raw
+LC_ALL=C awk -v seed="$seed" 'BEGIN { srand(seed); for (i = 0; i < 100; i++) printf "%c", int(rand() * 256) }' \
+    </dev/null >ball.raw
 
 passed=0
 failed=0
