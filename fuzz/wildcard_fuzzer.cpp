@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/posix_search.h"
+#include "runtime/posix/search.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/carried_arguments.h"
+#include "converter/converter.h"
+#include "runtime/code_page_check.h"
 #include "support/platform_override.h"
 
 namespace {
@@ -131,7 +132,7 @@ TEST_F(CarriedArguments, RefusesTheFirstArgumentTheCodePageChanged) {
         fake.code_page = &c.code_page;
         fake.narrow = c.narrow;
         fake.wide = c.wide;
-        EXPECT_EQ(first_uncarried_argument(), c.refused);
+        EXPECT_EQ(first_argument_the_code_page_cannot_carry(LastArgumentRead), c.refused);
         if (c.refused != 0) {
             EXPECT_EQ(uncarried_argument_line(c.refused), c.refusal);
         }
@@ -142,7 +143,7 @@ TEST_F(CarriedArguments, RefusesTheFirstArgumentTheCodePageChanged) {
 TEST_F(CarriedArguments, WithoutAUtf16LineNothingIsRefused) {
     fake.wide_missing = true;
     fake.narrow = "glyphform ?.raw";
-    EXPECT_EQ(first_uncarried_argument(), 0);
+    EXPECT_EQ(first_argument_the_code_page_cannot_carry(LastArgumentRead), 0);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "converter/converter.h"
 #include "runtime/command_line.h"
 #include "runtime/platform.h"
-#include "runtime/argument_vector.h"
+#include "runtime/argument_refusal.h"
+#include "runtime/composed_command_line.h"
 #include "support/platform_override.h"
 
 namespace {
@@ -159,7 +161,7 @@ TEST(ArgumentVector, IsComposedOrRefusedAsTheTableSays) {
         for (const std::string& word : spelled) words.push_back(word.c_str());
         const int count = static_cast<int>(words.size());
         SCOPED_TRACE(c.line != nullptr ? std::string("line: ") + c.line : "refused " + std::to_string(c.refused));
-        EXPECT_EQ(first_refused_argument(count, words.data()), c.refused);
+        EXPECT_EQ(first_argument_no_line_carries(count, words.data(), LastArgumentRead), c.refused);
         if (c.line != nullptr) {
             const std::string line = compose_command_line(count, words.data());
             EXPECT_EQ(line, spell(c.line));
@@ -216,7 +218,7 @@ TEST(ArgumentVector, EveryAcceptedVectorSplitsBackUnchanged) {
         for (int number = count - 1; number >= 1; --number) {
             if (cannot_be_carried(vector[number])) refused = number;
         }
-        ASSERT_EQ(first_refused_argument(count, argv.data()), refused);
+        ASSERT_EQ(first_argument_no_line_carries(count, argv.data(), LastArgumentRead), refused);
         if (refused != 0) continue;
 
         ++accepted;
@@ -234,9 +236,9 @@ TEST(ArgumentVector, EveryAcceptedVectorSplitsBackUnchanged) {
 }
 
 TEST(ArgumentVector, TheRefusalNamesTheArgumentOnOneLine) {
-    EXPECT_EQ(refusal_line(3, "a\"b"),
+    EXPECT_EQ(uncarried_argument_line(3, "a\"b", NoLineCarriesReason),
               "glyphform: cannot take argument 3, \"a\\\"b\": it holds a double quote or a carriage return\n");
-    EXPECT_EQ(refusal_line(12, "x\r\n\t\\\x01\x7f\xc3\xa9\""),
+    EXPECT_EQ(uncarried_argument_line(12, "x\r\n\t\\\x01\x7f\xc3\xa9\"", NoLineCarriesReason),
               "glyphform: cannot take argument 12, \"x\\r\\n\\t\\\\\\x01\\x7f\xc3\xa9\\\"\": "
               "it holds a double quote or a carriage return\n");
 }

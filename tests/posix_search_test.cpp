@@ -1,4 +1,4 @@
-#include "runtime/posix_search.h"
+#include "runtime/posix/search.h"
 
 #include <gtest/gtest.h>
 

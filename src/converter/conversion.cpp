@@ -21,7 +21,7 @@ constexpr ChannelNumber InputChannel = 1;
 constexpr ChannelNumber OutputChannel = 2;
 
 // The failure rule: any code but NoError ends the run in the trap.
-void check(RuntimeErrorCode code) {
+void raise_on_failure(RuntimeErrorCode code) {
     if (code != NoError) raise_error(code);
 }
 
@@ -41,8 +41,8 @@ std::string_view value_text(unsigned char byte, char (&digits)[3]) {
 // the file the lookup found, never one made anew; an output that is the
 // input itself is refused by its open, before anything is emptied.
 void open_channels(std::string_view input, std::string_view output) {
-    check(open_existing_channel(InputChannel, input));
-    check(open_channel(OutputChannel, output, Output));
+    raise_on_failure(open_existing_channel(InputChannel, input));
+    raise_on_failure(open_channel(OutputChannel, output, Output));
 }
 
 }  // namespace
@@ -60,8 +60,8 @@ void conversion_run() {
     if (switch_text == "-o") open_channels(input.view(), argument_text(3).view());
 
     convert_sprite();
-    check(close_channel(InputChannel));
-    check(close_channel(OutputChannel));
+    raise_on_failure(close_channel(InputChannel));
+    raise_on_failure(close_channel(OutputChannel));
     print_text(0, "Done!", true);
     end_run(0);
 }
@@ -73,7 +73,7 @@ void convert_sprite() {
         const int last = ValuesPerLine * (line + 1);
         print_text(OutputChannel, "!byte ", false);
         for (int position = first; position <= last; ++position) {
-            check(read_at(InputChannel, position, buffer));
+            raise_on_failure(read_at(InputChannel, position, buffer));
             char digits[3];
             print_text(OutputChannel, "$", false);
             print_text(OutputChannel, value_text(static_cast<unsigned char>(buffer.c_str()[0]), digits), false);

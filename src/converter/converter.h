@@ -4,6 +4,9 @@
 
 #include <string_view>
 
+// The converter reads arguments 1 to 3 and no later one.
+inline constexpr int LastArgumentRead = 3;
+
 // The converter's entry; ends the process on every path.
 [[noreturn]] void converter_main();
 

@@ -1,10 +1,11 @@
-// The process entry: start the runtime layer, then hand over to the converter.
+// The process entry: ready the process, start the runtime layer, then hand
+// over to the converter.
 #include "converter/converter.h"
 #include "runtime/console.h"
-#include "runtime/platform.h"
+#include "runtime/process_start.h"
 
 int main(int argc, char** argv) {
-    start_process(argc, argv);
+    prepare_process(argc, argv, LastArgumentRead);
     runtime_start();
     converter_main();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/channel_count.h"
 #include "runtime/errors.h"
 #include "runtime/text.h"
 
@@ -15,13 +16,22 @@ enum OpenMode : std::int32_t {
     Output = 3,  // a text file, created or emptied
 };
 
-inline constexpr int ChannelCount = 255;
 inline constexpr std::size_t ChannelBufferSize = 8192;
 
-// Output never empties a file that an open file channel holds or that is
-// the program's standard output or error, and CON: or ERR: never writes
-// into a file that an open file channel holds: each gives FileIoError and
-// leaves the file as it was.
+// Opens `name` on `channel` in `mode`; CON:, CONS: and \DEV\CON stand for
+// standard output, ERR: for standard error, PIPE:command for the command's
+// standard input. The code it returns and records:
+// - IllegalFunctionCall: a channel outside 1 to 255 or open already, an
+//   empty name, a mode other than Binary and Output, or a device name in
+//   Binary;
+// - FileNotFound: nothing opens under the name (a missing folder, a missing
+//   name whose last part holds a wildcard, which is never created, a command
+//   that cannot be started, no storage for the name);
+// - FileIoError: Output on a file that an open file channel holds or that is
+//   the program's standard output or error, or that cannot be emptied, and
+//   CON: or ERR: on a stream that stands on a file an open file channel
+//   holds; the file is left as it was;
+// - NoError: the channel is open.
 RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, OpenMode mode);
 
 // Binary on a regular file that is there: never creates one, and refuses a
@@ -33,6 +43,10 @@ RuntimeErrorCode open_existing_channel(ChannelNumber channel, std::string_view n
 // stream stands) into `buffer`; bytes past the end of the file read as 0.
 RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buffer);
 
+// Hands `bytes` to the channel's stream: IllegalFunctionCall on a channel
+// that is not open, FileIoError when the stream refuses them (the channel
+// stays open, and its close reports the loss), else NoError, also for no
+// bytes, which write nothing.
 RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes);
 
 // Channel 0 closes every channel. FileIoError when a file channel's data

@@ -3,6 +3,7 @@
 #include "runtime/channels.h"
 #include "runtime/errors.h"
 #include "runtime/platform.h"
+#include "runtime/wide_text.h"
 
 namespace {
 
@@ -10,7 +11,9 @@ constexpr std::uint32_t EnableWrapAtEolOutput = 0x0002;
 
 struct ConsoleState {
     ConsoleHandle output = -1;
-    int largest_rows = 0;  // H, read on the first write to a console window
+    // The height in rows of the largest window the console allows: on that
+    // row the wrap guard acts. Read on the first write to a console window.
+    int largest_rows = 0;
     bool largest_rows_known = false;
 };
 
@@ -40,31 +43,6 @@ bool write_characters(ConsoleHandle handle, const char16_t* units, std::uint32_t
 
 void write_all_bytes(std::string_view bytes) { write_all(bytes.data(), bytes.size(), write_bytes); }
 
-// Bytes in the active code page as UTF-16 characters, for a console window,
-// which shows characters whatever its own code page is. Empty when they do
-// not convert or there is no storage for them.
-class ConsoleCharacters {
-public:
-    explicit ConsoleCharacters(std::string_view bytes) {
-        const std::size_t needed = platform.to_wide(bytes.data(), bytes.size(), nullptr, 0);
-        if (needed == 0) return;
-        units_ = static_cast<char16_t*>(platform.allocate(needed * sizeof(char16_t)));
-        if (units_ != nullptr) count_ = platform.to_wide(bytes.data(), bytes.size(), units_, needed);
-    }
-    ~ConsoleCharacters() { platform.release(units_); }
-    ConsoleCharacters(const ConsoleCharacters&) = delete;
-    ConsoleCharacters& operator=(const ConsoleCharacters&) = delete;
-
-    bool empty() const { return count_ == 0; }
-    // The cells of the screen buffer they fill: one a UTF-16 unit.
-    std::size_t columns() const { return count_; }
-    void write() const { write_all(units_, count_, write_characters); }
-
-private:
-    char16_t* units_ = nullptr;
-    std::size_t count_ = 0;
-};
-
 }  // namespace
 
 void runtime_start() {
@@ -93,9 +71,12 @@ void console_write(std::string_view bytes, bool is_line_end) {
         console.largest_rows = platform.largest_window_rows(console.output);
         console.largest_rows_known = true;
     }
-    // Text that does not convert still reaches the console, as bytes.
-    const ConsoleCharacters characters(bytes);
-    const std::size_t columns = characters.empty() ? bytes.size() : characters.columns();
+    // A console window gets the characters the bytes stand for; text that
+    // does not convert still reaches it, as bytes. A UTF-16 unit fills one
+    // cell of the screen buffer.
+    const WideText characters(bytes);
+    const std::u16string_view units = characters.units();
+    const std::size_t columns = characters.converted() ? units.size() : bytes.size();
     // On this row a write that fills the last column would scroll the window;
     // with wrapping off the cursor stays put until the line end moves it on.
     std::uint32_t saved_mode = 0;
@@ -104,10 +85,10 @@ void console_write(std::string_view bytes, bool is_line_end) {
                            static_cast<std::size_t>(screen.width) &&
                        platform.get_console_mode(console.output, &saved_mode) &&
                        platform.set_console_mode(console.output, saved_mode & ~EnableWrapAtEolOutput);
-    if (characters.empty()) {
-        write_all_bytes(bytes);
+    if (characters.converted()) {
+        write_all(units.data(), units.size(), write_characters);
     } else {
-        characters.write();
+        write_all_bytes(bytes);
     }
     if (guard) platform.set_console_mode(console.output, saved_mode);
 }

@@ -39,7 +39,9 @@ ErrorTrap set_error_trap(ErrorTrap trap);
 // and ends the run with `code` as its exit status.
 [[noreturn]] void raise_error(RuntimeErrorCode code);
 
-// Ends the process: exit hooks run, standard streams are flushed.
+// Ends the process with `status`: exit hooks run, standard streams are
+// flushed. A status of 0 becomes 1 when a stream handed to flush_at_end_run
+// cannot write out its bytes.
 [[noreturn]] void end_run(std::int32_t status);
 
 // Has end_run flush `stream`, whose bytes may wait in its buffer until the

@@ -42,7 +42,7 @@ bool read_next_entry() {
 
 // Skips entries until the one read last qualifies; false once the search has
 // run out and been closed.
-bool settle_on_qualifying_entry() {
+bool skip_to_qualifying_entry() {
     while (!entry_qualifies()) {
         if (!read_next_entry()) return false;
     }
@@ -67,12 +67,12 @@ bool start_search(std::string_view pattern, std::int32_t attribute_mask) {
     if (search.handle < 0) return false;
     search.open = true;
     search.effective_mask = effective_mask(attribute_mask);
-    return settle_on_qualifying_entry();
+    return skip_to_qualifying_entry();
 }
 
 bool continue_search() {
     if (!search.open) return false;
-    return read_next_entry() && settle_on_qualifying_entry();
+    return read_next_entry() && skip_to_qualifying_entry();
 }
 
 }  // namespace

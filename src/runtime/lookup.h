@@ -5,17 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/found_entry.h"  // the attribute bits of a mask
 #include "runtime/text.h"
-
-// Attribute bits of a directory entry.
-enum : std::uint32_t {
-    ReadOnlyAttribute = 0x01,
-    HiddenAttribute = 0x02,
-    SystemAttribute = 0x04,
-    VolumeLabelAttribute = 0x08,
-    DirectoryAttribute = 0x10,
-    ArchiveAttribute = 0x20,
-};
 
 // The name of the first entry matching `pattern` whose attribute bits are all
 // allowed by `attribute_mask`, or the empty text. An empty pattern goes on

@@ -1,5 +1,5 @@
 // The one table of platform calls the runtime layer makes. Each OS fills it
-// once (platform_windows.cpp, platform_posix.cpp); tests swap single entries
+// once (windows/platform.cpp, posix/platform.cpp); tests swap single entries
 // to fake or fail a call. Every entry is a small wrapper with a fixed
 // signature, so swapping one never changes a calling convention.
 #pragma once
@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include "runtime/found_entry.h"
 
 // A handle for console writes: a Win32 HANDLE on Windows, a file descriptor
 // on POSIX.
@@ -17,12 +19,6 @@ struct ScreenBufferInfo {
     int width;     // columns
     int cursor_x;  // counted from 0 at the left
     int cursor_y;  // counted from 0 at the top of the buffer
-};
-
-// One directory entry as the file search reports it.
-struct FoundEntry {
-    std::uint32_t attributes;
-    char name[260];
 };
 
 // How a file is opened: for reading, for reading and writing, or for
@@ -69,7 +65,7 @@ struct Platform {
     // An existing file, never created.
     std::FILE* (*open_existing_file)(const char* name, FileAccess access, FileForm form);
     // A missing file, created exclusively: none when anything has the name
-    // already, or when the name holds a wildcard.
+    // already.
     std::FILE* (*create_missing_file)(const char* name, FileAccess access, FileForm form);
     // What the stream stands on; false when the platform cannot tell.
     bool (*identify_file)(std::FILE* stream, FileIdentity* identity);
@@ -85,7 +81,9 @@ struct Platform {
     // write of it has failed.
     int (*flush)(std::FILE* stream);
     int (*close_file)(std::FILE* stream);
-    std::FILE* (*open_pipe)(const char* command);  // the command's standard input
+    // The command's standard input. On POSIX it also sets SIGCHLD back to its
+    // default for the whole process, so that the command's status can be had.
+    std::FILE* (*open_pipe)(const char* command);
     // Closes a stream that the caller has flushed and waits for its command:
     // 0 only when the command ended with status 0 (not by a signal). The
     // close itself is not judged: the caller has judged the flush.
@@ -115,6 +113,10 @@ struct Platform {
     // holds `capacity` units; with `capacity` 0 it only counts them. The
     // number of units, or 0 when they do not fit or nothing converts.
     std::size_t (*to_wide)(const char* bytes, std::size_t count, char16_t* wide, std::size_t capacity);
+    // Converts `count` UTF-16 units into the code page at `bytes`, which
+    // holds `capacity` bytes: the number of bytes, or 0 when they do not fit
+    // or nothing converts.
+    std::size_t (*from_wide)(const char16_t* units, std::size_t count, char* bytes, std::size_t capacity);
     // Writes UTF-16 characters to a console window; `written` counts units.
     bool (*write_console_wide)(ConsoleHandle handle, const char16_t* units,
                                std::uint32_t count, std::uint32_t* written);
@@ -122,15 +124,3 @@ struct Platform {
 
 // The process-wide table, filled by the platform file this build links.
 extern Platform platform;
-
-// The first call of the process, before anything is opened or written: it
-// prepares the process and hands the platform layer the argument vector.
-// Windows reads its own command line and needs nothing of it, but refuses an
-// argument of the first three that the code page could not carry. On POSIX,
-// closed standard descriptors are held by the null device, opened so that
-// they still refuse every write; the broken-pipe and file-size signals are
-// blocked, so a lost reader or a full quota is a write that fails; then the
-// command line is composed from the vector, or a vector that no command
-// line can carry ends the run. A refusal is one line on standard error and
-// exit status 1.
-void start_process(int argc, char** argv);

@@ -1,7 +1,8 @@
 // The platform calls that are plain C library on both systems (msvcrt.dll on
 // Windows, the C library on POSIX): storage, the process exit and its hooks,
-// the default report, ending before the run, and buffered streams. Each platform file puts them into
-// its table; only the platform files include this.
+// the default report, the refusal to start, and buffered streams. Each
+// platform file puts them into its table; only the platform files include
+// this.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +17,9 @@ inline int register_exit_hook(void (*hook)()) { return std::atexit(hook); }
 inline void exit_process(int status) { std::exit(status); }
 inline void print_report(const char* text) { std::printf("%s", text); }
 
-// Ends the process before anything of the run has happened, with one line
-// on standard error and status 1.
-[[noreturn]] inline void end_before_start(const char* line) {
+// Refuses the run: ends the process before anything of it has happened,
+// with one line on standard error and status 1.
+[[noreturn]] inline void refuse_to_start(const char* line) {
     std::fputs(line, stderr);  // nothing more can be done if this fails
     std::exit(1);
 }

@@ -17,6 +17,7 @@
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/platform.h"
+#include "runtime/process_start.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int report_console_geometry(const char* report_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    start_process(argc, argv);
+    prepare_process(argc, argv, 3);  // the arguments the converter reads
     runtime_start();
     if (argc < 2) return 100;
     const std::string action = argv[1];

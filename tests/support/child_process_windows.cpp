@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/argument_vector.h"
+#include "runtime/composed_command_line.h"
 #include "support/child_process.h"
 #include "support/utf8_paths.h"
 

@@ -1,4 +1,6 @@
-#include "runtime/posix_pipe.h"
+// The POSIX command pipes: each command started by posix_spawn with a pipe
+// for its standard input, and waited for when its stream closes.
+#include "runtime/posix/pipe.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,6 +8,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "runtime/channel_count.h"
 
 extern char** environ;
 
@@ -18,16 +22,18 @@ struct PipeCommand {
     std::FILE* stream;
     pid_t process;
 };
-constexpr int MostPipes = 255;  // one for each channel at the most
-PipeCommand commands[MostPipes];
+PipeCommand commands[ChannelCount];  // one for each channel at the most
 
-// The slot of `stream`; a free slot for null.
+// The slot that holds `stream`, or null when none does; a free slot holds
+// no stream.
 PipeCommand* slot_of(std::FILE* stream) {
     for (PipeCommand& slot : commands) {
         if (slot.stream == stream) return &slot;
     }
     return nullptr;
 }
+
+PipeCommand* free_slot() { return slot_of(nullptr); }
 
 bool start_shell(const char* command, int input, pid_t* process) {
     posix_spawn_file_actions_t actions;
@@ -83,7 +89,7 @@ sigset_t posix_write_signals() {
 }
 
 std::FILE* posix_open_pipe(const char* command) {
-    PipeCommand* slot = slot_of(nullptr);
+    PipeCommand* slot = free_slot();
     int ends[2];
     if (slot == nullptr || !child_signal_at_default() || pipe2(ends, O_CLOEXEC) != 0) return nullptr;
     pid_t process;

@@ -7,11 +7,11 @@
 
 #include <string>
 
-// The number of the first of arguments 1 to 3 whose text in the active code
-// page is not the one in the UTF-16 command line, or 0 when all three came
-// through whole or the platform has no UTF-16 line. The program's own path
-// and every word after the third are never looked at.
-int first_uncarried_argument();
+// The number of the first of arguments 1 to `arguments_read` whose text in
+// the active code page is not the one in the UTF-16 command line, or 0 when
+// all of them came through whole or the platform has no UTF-16 line. The
+// program's own path and every later word are never looked at.
+int first_argument_the_code_page_cannot_carry(int arguments_read);
 
 // The one line, LF included, that refuses argument `number`: its UTF-16
 // text, escaped where it leaves ASCII, and the code page that lost it.

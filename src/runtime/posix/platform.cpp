@@ -1,33 +1,25 @@
 // The platform table on POSIX: write(2) on descriptor 1 for the console,
-// opening files, pipes, names and a directory search of our own, and the C
-// library wrappers shared with Windows. There are no console windows here, so
-// the console queries always fail. Before the table is used, start_process
-// readies the standard descriptors and signals and composes the command line.
+// opening files and their stream buffers, names, and the C library wrappers
+// shared with Windows; the pipes, the directory search and the command line
+// come from the files beside this one. There are no console windows here, so
+// the console queries always fail.
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
+#include "runtime/channel_count.h"
+#include "runtime/names.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
-#include "runtime/argument_vector.h"
-#include "runtime/posix_pipe.h"
-#include "runtime/posix_search.h"
+#include "runtime/posix/pipe.h"
+#include "runtime/posix/process_start.h"
+#include "runtime/posix/search.h"
 
 namespace {
-
-std::string composed_command_line;
-bool have_command_line = false;
-
-const char* command_line() { return have_command_line ? composed_command_line.c_str() : nullptr; }
 
 ConsoleHandle standard_output() { return STDOUT_FILENO; }
 
@@ -50,14 +42,10 @@ bool set_console_mode(ConsoleHandle, std::uint32_t) { return false; }
 std::uint32_t active_code_page() { return 0; }
 const char16_t* wide_command_line() { return nullptr; }
 std::size_t to_wide(const char*, std::size_t, char16_t*, std::size_t) { return 0; }
+std::size_t from_wide(const char16_t*, std::size_t, char*, std::size_t) { return 0; }
 bool write_console_wide(ConsoleHandle, const char16_t*, std::uint32_t, std::uint32_t* written) {
     *written = 0;
     return false;
-}
-
-bool holds_wildcard(const char* name) {
-    const char* last_slash = strrchr(name, '/');
-    return strpbrk(last_slash ? last_slash + 1 : name, "*?") != nullptr;
 }
 
 // Every file is opened here. Its descriptor is closed on exec, so no
@@ -85,13 +73,7 @@ FILE* open_existing_file(const char* name, FileAccess access, FileForm) {
     return open_descriptor(name, access, 0);
 }
 
-// Windows cannot create a file whose name holds a wildcard; neither do we,
-// so a wildcard name that opens nothing there opens nothing here.
 FILE* create_missing_file(const char* name, FileAccess access, FileForm) {
-    if (holds_wildcard(name)) {
-        errno = EINVAL;
-        return nullptr;
-    }
     return open_descriptor(name, access, O_CREAT | O_EXCL);
 }
 
@@ -111,27 +93,32 @@ bool empty_regular_file(FILE* stream) { return ftruncate(fileno(stream), 0) == 0
 // The C library sizes a stream buffer of its own by the file's block size,
 // for which it asks fstat, and ignores the size asked for. The channel
 // buffer comes from here instead, of the size asked for, and close_file
-// releases it after the stream. Should every slot be taken, the C library
-// buffers the stream its own way.
+// releases it after the stream. Only the file channels set a buffer, so a
+// slot for each of them is always free. Without storage for the buffer, the
+// C library buffers the stream its own way.
 struct StreamBuffer {
     FILE* stream;
     void* bytes;
 };
-StreamBuffer stream_buffers[256];
+StreamBuffer stream_buffers[ChannelCount];
+
+StreamBuffer* free_buffer_slot() {
+    for (StreamBuffer& slot : stream_buffers) {
+        if (slot.stream == nullptr) return &slot;
+    }
+    return nullptr;
+}
 
 int set_buffer(FILE* stream, std::size_t size) {
-    for (StreamBuffer& slot : stream_buffers) {
-        if (slot.stream != nullptr) continue;
-        void* bytes = malloc(size);
-        if (bytes == nullptr) break;
-        if (setvbuf(stream, static_cast<char*>(bytes), _IOFBF, size) != 0) {
-            free(bytes);
-            return EOF;
-        }
-        slot = {stream, bytes};
-        return 0;
+    StreamBuffer* slot = free_buffer_slot();
+    void* bytes = slot != nullptr ? malloc(size) : nullptr;
+    if (bytes == nullptr) return c_library::set_buffer(stream, size);
+    if (setvbuf(stream, static_cast<char*>(bytes), _IOFBF, size) != 0) {
+        free(bytes);
+        return EOF;
     }
-    return c_library::set_buffer(stream, size);
+    *slot = {stream, bytes};
+    return 0;
 }
 
 int close_file(FILE* stream) {
@@ -174,16 +161,12 @@ int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count
 }
 
 // The mirror image of the Windows rule, so both separators work on both.
-void use_native_separators(char* name) {
-    for (char* at = name; *at != '\0'; ++at) {
-        if (*at == '\\') *at = '/';
-    }
-}
+void use_native_separators(char* name) { turn_separators(name, '\\', '/'); }
 
 }  // namespace
 
 Platform platform = {
-    .command_line = command_line,
+    .command_line = posix_command_line,
     .allocate = c_library::allocate,
     .release = c_library::release,
     .register_exit_hook = c_library::register_exit_hook,
@@ -219,68 +202,6 @@ Platform platform = {
     .active_code_page = active_code_page,
     .wide_command_line = wide_command_line,
     .to_wide = to_wide,
+    .from_wide = from_wide,
     .write_console_wide = write_console_wide,
 };
-
-namespace {
-
-// A write to a pipe whose reader has left, or past the file-size limit, would
-// end the process by a signal, without a word. Blocked, the signal stays
-// pending and the write fails, which the caller sees; one call blocks both.
-// A command starts with them unblocked and at their defaults.
-bool block_write_signals() {
-    const sigset_t write_signals = posix_write_signals();
-    return sigprocmask(SIG_BLOCK, &write_signals, nullptr) == 0;
-}
-
-// Whether each standard descriptor is closed. One poll tells for all three
-// (POLLNVAL); under a descriptor limit below three poll takes no three
-// descriptors, and each is asked on its own.
-bool find_closed_standard_descriptors(bool (&closed)[3]) {
-    pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
-    if (poll(standard, 3, 0) >= 0) {
-        for (int descriptor = 0; descriptor < 3; ++descriptor) {
-            closed[descriptor] = (standard[descriptor].revents & POLLNVAL) != 0;
-        }
-        return true;
-    }
-    if (errno != EINVAL) return false;
-    for (int descriptor = 0; descriptor < 3; ++descriptor) {
-        closed[descriptor] = fcntl(descriptor, F_GETFD) < 0 && errno == EBADF;
-    }
-    return true;
-}
-
-// A closed standard descriptor would be the next one an open takes, and the
-// console or a standard stream would then write into that file. So each is
-// held by the null device opened the other way round, where every use
-// still fails as it would on the closed descriptor and as it does on
-// Windows, where such a handle is missing: console messages are lost, the
-// lines of a CON: or ERR: channel are not written, and a command inherits
-// the same. An open takes the lowest free descriptor, so going up from 0
-// each open takes the closed one itself.
-bool hold_closed_standard_descriptors() {
-    bool closed[3];
-    if (!find_closed_standard_descriptors(closed)) return false;
-    for (int descriptor = 0; descriptor < 3; ++descriptor) {
-        if (!closed[descriptor]) continue;
-        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-        if (opened != descriptor) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-void start_process(int argc, char** argv) {
-    if (!block_write_signals()) {
-        c_library::end_before_start("glyphform: cannot block the broken-pipe and file-size signals\n");
-    }
-    if (!hold_closed_standard_descriptors()) {
-        c_library::end_before_start("glyphform: cannot open /dev/null for a closed standard descriptor\n");
-    }
-    const int refused = first_refused_argument(argc, argv);
-    if (refused != 0) c_library::end_before_start(refusal_line(refused, argv[refused]).c_str());
-    composed_command_line = compose_command_line(argc, argv);
-    have_command_line = true;
-}

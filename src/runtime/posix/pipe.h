@@ -1,5 +1,6 @@
 // The POSIX command pipe: a command run by the shell with its standard input
-// fed from a stream, the stand-in for _popen(command, "w") and _pclose.
+// fed from a stream, the stand-in for _popen(command, "w") and _pclose, and
+// the signals a write can raise.
 #pragma once
 
 #include <signal.h>

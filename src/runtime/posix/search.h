@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/platform.h"
+#include "runtime/found_entry.h"
 
 std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry);
 int posix_find_next(std::intptr_t search, FoundEntry* entry);

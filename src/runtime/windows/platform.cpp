@@ -1,7 +1,7 @@
 // The platform table on Windows: Win32 for the command line, the console,
 // the code page and file identity; msvcrt.dll for opening files, pipes, the
 // file search and, through the C library wrappers shared with POSIX, streams
-// and the process exit.
+// and the process exit. The process start is the file beside this one.
 #include <windows.h>
 
 #include <errno.h>
@@ -11,11 +11,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <wchar.h>
 
 #include <string>
 
-#include "runtime/carried_arguments.h"
+#include "runtime/found_name.h"
+#include "runtime/names.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
 
@@ -87,7 +87,6 @@ FILE* open_existing_file(const char* name, FileAccess access, FileForm form) {
     return open_descriptor(name, access, form, 0);
 }
 
-// No Windows file name holds a wildcard, so such a name is never created.
 FILE* create_missing_file(const char* name, FileAccess access, FileForm form) {
     return open_descriptor(name, access, form, _O_CREAT | _O_EXCL);
 }
@@ -125,36 +124,15 @@ int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count
     return _strnicmp(a, b, count);
 }
 
-void use_native_separators(char* name) {
-    for (char* at = name; *at != '\0'; ++at) {
-        if (*at == '/') *at = '\\';
-    }
-}
+void use_native_separators(char* name) { turn_separators(name, '/', '\\'); }
 
 // The search runs on UTF-16 names. The narrow one hands back each name in
-// the code page inside a record of 260 bytes, which cannot hold every name
-// NTFS allows (255 UTF-16 units can be 765 bytes of UTF-8), and what it does
-// with a longer one is the system's affair. Here the name is converted into
-// the record, and one that does not fit is cut after its last whole
-// character that does: the lookup reports the entry as found all the same.
-void copy_name(const wchar_t* name, char (&field)[sizeof FoundEntry::name]) {
-    int units = static_cast<int>(wcslen(name));
-    for (;;) {
-        const int bytes = units == 0 ? 0
-                                     : WideCharToMultiByte(CP_ACP, 0, name, units, field,
-                                                           static_cast<int>(sizeof field) - 1, nullptr, nullptr);
-        if (bytes > 0 || units == 0) {
-            field[bytes] = '\0';
-            return;
-        }
-        --units;
-        if (units > 0 && IS_HIGH_SURROGATE(name[units - 1])) --units;  // never half a character
-    }
-}
-
+// the code page inside a record of 260 bytes, and what it does with a name
+// too long for it is the system's affair; here the portable code cuts it.
 void copy_entry(const _wfinddata_t& found, FoundEntry* entry) {
     entry->attributes = found.attrib;
-    copy_name(found.name, entry->name);
+    // WCHAR is a 16-bit UTF-16 unit, as char16_t is.
+    copy_found_name(reinterpret_cast<const char16_t*>(found.name), entry->name);
 }
 
 // The pattern read in the code page, as the narrow search would read it.
@@ -189,6 +167,14 @@ std::size_t to_wide(const char* bytes, std::size_t count, char16_t* wide, std::s
     const int units = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(count),
                                           reinterpret_cast<wchar_t*>(wide), static_cast<int>(capacity));
     return units > 0 ? static_cast<std::size_t>(units) : 0;
+}
+
+std::size_t from_wide(const char16_t* units, std::size_t count, char* bytes, std::size_t capacity) {
+    constexpr std::size_t Largest = 0x7fffffff;
+    if (count == 0 || count > Largest || capacity > Largest) return 0;
+    const int written = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(units),
+                                            static_cast<int>(count), bytes, static_cast<int>(capacity), nullptr, nullptr);
+    return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 
 bool write_console_wide(ConsoleHandle handle, const char16_t* units, std::uint32_t count,
@@ -238,13 +224,6 @@ Platform platform = {
     .active_code_page = active_code_page,
     .wide_command_line = wide_command_line,
     .to_wide = to_wide,
+    .from_wide = from_wide,
     .write_console_wide = write_console_wide,
 };
-
-// Windows reads its command line itself; the vector is not needed. An
-// argument that the code page could not carry is refused before anything
-// of the run happens.
-void start_process(int, char**) {
-    const int refused = first_uncarried_argument();
-    if (refused != 0) c_library::end_before_start(uncarried_argument_line(refused).c_str());
-}

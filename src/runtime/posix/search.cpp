@@ -1,4 +1,6 @@
-#include "runtime/posix_search.h"
+// The POSIX directory search: entries read from the directory stream and
+// described by fstatat, for the table's find_first, find_next and find_close.
+#include "runtime/posix/search.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runtime/lookup.h"
+#include "runtime/names.h"
 
 namespace {
 
@@ -44,13 +46,11 @@ int free_slot() {
     return -1;
 }
 
-bool holds_wildcard(const char* name) { return strpbrk(name, "*?") != nullptr; }
-
 // Fills `entry` for the entry at `path` (relative to `directory_fd`) whose
 // own name is `name`. False when it cannot be reported: it vanished, or its
 // name does not fit the record; such entries are skipped, not truncated,
 // since a truncated name would name some other file.
-bool describe(int directory_fd, const char* path, const char* name, FoundEntry* entry) {
+bool fill_entry(int directory_fd, const char* path, const char* name, FoundEntry* entry) {
     const size_t length = strlen(name);
     if (length >= sizeof entry->name) return false;
     struct stat status;
@@ -73,7 +73,7 @@ bool describe(int directory_fd, const char* path, const char* name, FoundEntry* 
 bool next_match(Search& search, FoundEntry* entry) {
     while (const dirent* found = readdir(search.directory)) {
         if (wildcard_match(search.name_pattern, found->d_name) &&
-            describe(dirfd(search.directory), found->d_name, found->d_name, entry)) {
+            fill_entry(dirfd(search.directory), found->d_name, found->d_name, entry)) {
             return true;
         }
     }
@@ -106,9 +106,7 @@ std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
     char* copy = strdup(pattern);
     if (copy == nullptr) return -1;
     // Either separator divides directories, as in every other name we take.
-    for (char* at = copy; *at != '\0'; ++at) {
-        if (*at == '\\') *at = '/';
-    }
+    turn_separators(copy, '\\', '/');
     char* separator = strrchr(copy, '/');
     const char* name_pattern = separator ? separator + 1 : copy;
 
@@ -120,7 +118,7 @@ std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
     const bool found = *name_pattern != '\0' &&
                        (holds_wildcard(name_pattern)
                             ? scan_directory(search, copy, separator, entry)
-                            : describe(AT_FDCWD, copy, name_pattern, entry));
+                            : fill_entry(AT_FDCWD, copy, name_pattern, entry));
     if (!found) {
         release(search);
         return -1;

@@ -1,0 +1,81 @@
+// Emptying or writing harms only a regular file, and only one that another
+// open stream of the program holds: the files of the open file channels and
+// those under standard output and standard error.
+#include "runtime/channel_guard.h"
+
+#include "runtime/channel_table.h"
+
+namespace {
+
+// The file under an open channel, looked at on the first question and known
+// from then on.
+const FileLook& look_at_channel(ChannelEntry& entry) {
+    if (!entry.looked_at) {
+        entry.look = look_at(entry.stream);
+        entry.looked_at = true;
+    }
+    return entry.look;
+}
+
+// A file the platform cannot identify may be any file; a device, a pipe or
+// the null device is nobody's.
+bool may_be_same_regular_file(const FileLook& a, const FileLook& b) {
+    for (const FileLook* look : {&a, &b}) {
+        if (look->identified && look->identity.kind != FileKind::Regular) return false;
+    }
+    if (!a.identified || !b.identified) return true;
+    return a.identity.volume == b.identity.volume && a.identity.index == b.identity.index;
+}
+
+bool is_open_file_channel(const ChannelEntry& entry) {
+    return entry.stream != nullptr && entry.device == FileDevice;
+}
+
+// True when `look` may be the file that an open file channel holds.
+bool held_by_a_channel(const FileLook& look) {
+    for (ChannelEntry& entry : channel_table.entries) {
+        if (is_open_file_channel(entry) && may_be_same_regular_file(look_at_channel(entry), look)) return true;
+    }
+    return false;
+}
+
+bool any_file_channel_open() {
+    for (const ChannelEntry& entry : channel_table.entries) {
+        if (is_open_file_channel(entry)) return true;
+    }
+    return false;
+}
+
+// A standard stream that the platform cannot identify is taken for nobody's
+// file. wine, for one, cannot identify the standard handles it makes of Unix
+// descriptors, and a check that refused them would refuse every such run.
+FileLook look_at_standard_stream(std::FILE* standard_stream) {
+    FileLook look = look_at(standard_stream);
+    if (!look.identified) look = FileLook{true, {FileKind::Other, 0, 0}};
+    return look;
+}
+
+// An Output file that is the program's own standard output or error would
+// be emptied under the messages already written there and mixed with them.
+bool is_a_standard_stream_file(const FileLook& look) {
+    for (std::FILE* standard_stream : {platform.standard_output_stream(), platform.standard_error_stream()}) {
+        if (may_be_same_regular_file(look_at_standard_stream(standard_stream), look)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FileLook look_at(std::FILE* stream) {
+    FileLook look;
+    look.identified = platform.identify_file(stream, &look.identity);
+    return look;
+}
+
+bool may_be_emptied(const FileLook& look) {
+    return look.identified && !held_by_a_channel(look) && !is_a_standard_stream_file(look);
+}
+
+bool writes_into_a_channel_file(std::FILE* standard_stream) {
+    return any_file_channel_open() && held_by_a_channel(look_at_standard_stream(standard_stream));
+}

@@ -1,0 +1,122 @@
+#include "runtime/channel_opening.h"
+
+#include "runtime/names.h"
+#include "runtime/platform.h"
+
+namespace {
+
+constexpr std::size_t PipePrefixLength = 5;  // "PIPE:"
+
+// Device names are matched as the caller wrote them, before any separator
+// is turned round, so "/DEV/CON" is a file name and "\DEV\CON" is not.
+Device device_of(const char* name) {
+    for (const char* console_name : {"CONS:", "CON:", "\\DEV\\CON"}) {
+        if (platform.compare_ignoring_case(name, console_name) == 0) return StandardOutputDevice;
+    }
+    if (platform.compare_ignoring_case(name, "ERR:") == 0) return StandardErrorDevice;
+    if (platform.compare_prefix_ignoring_case(name, "PIPE:", PipePrefixLength) == 0) return PipeDevice;
+    return FileDevice;
+}
+
+// The stream a device name stands for. A pipe starts its command; on POSIX
+// that also sets SIGCHLD back to its default, for the whole process.
+std::FILE* open_device(Device device, const char* name) {
+    switch (device) {
+        case StandardOutputDevice: return platform.standard_output_stream();
+        case StandardErrorDevice: return platform.standard_error_stream();
+        case PipeDevice: return platform.open_pipe(name + PipePrefixLength);
+        case FileDevice: break;
+    }
+    return nullptr;
+}
+
+// No file is made under a name whose last part holds a wildcard: Windows
+// cannot make one, so neither build does, and such a name opens alike on
+// both.
+std::FILE* create_missing(const char* name, FileAccess access, FileForm form) {
+    if (holds_wildcard(last_name_part(name))) return nullptr;
+    return platform.create_missing_file(name, access, form);
+}
+
+// A stream whose file has been looked at already; the guard that asks about
+// it later makes no second call.
+RuntimeErrorCode hold_looked_at_stream(ChannelEntry& opened, std::FILE* stream, const FileLook& look) {
+    opened.stream = stream;
+    opened.look = look;
+    opened.looked_at = true;
+    return NoError;
+}
+
+// Binary reads and writes, creates a missing file where it may, and settles
+// for reading alone, in this order. Creating is exclusive, so a file that is
+// there (one that refused reading and writing, or one that appeared a
+// moment ago) is never emptied: its creation fails and it is read.
+//
+// A file that must exist, such as the conversion's input, which must be what
+// the lookup found, is taken only as a regular file that is there. A FIFO or
+// a device swapped in since would hold the run or feed it anything; a file
+// that vanished is not made anew.
+RuntimeErrorCode open_binary_file(const char* name, Creation creation, ChannelEntry& opened) {
+    std::FILE* stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    if (stream == nullptr && creation == MayCreate) {
+        stream = create_missing(name, FileAccess::ReadWrite, FileForm::Bytes);
+    }
+    if (stream == nullptr) stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
+    if (stream == nullptr) return FileNotFound;
+    if (creation == MayCreate) {
+        opened.stream = stream;
+        return NoError;
+    }
+    const FileLook look = look_at(stream);
+    if (!look.identified || look.identity.kind != FileKind::Regular) {
+        platform.close_file(stream);
+        return FileNotFound;
+    }
+    return hold_looked_at_stream(opened, stream, look);
+}
+
+// Output empties its file, so an existing file is first opened as it is and
+// looked at: one that the guard finds held by an open channel (the input
+// itself, under any name) or by a standard stream is left untouched and
+// refused. A missing file is created exclusively; a brand-new file is
+// nobody's.
+RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
+    std::FILE* stream = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
+    if (stream == nullptr) {
+        opened.stream = create_missing(name, FileAccess::Write, FileForm::Text);
+        return opened.stream != nullptr ? NoError : FileNotFound;
+    }
+    const FileLook look = look_at(stream);
+    // The null device, a terminal or a FIFO has nothing to empty.
+    const bool nothing_to_empty = look.identified && look.identity.kind != FileKind::Regular;
+    if (!nothing_to_empty && !(may_be_emptied(look) && platform.empty_regular_file(stream))) {
+        platform.close_file(stream);
+        return FileIoError;
+    }
+    return hold_looked_at_stream(opened, stream, look);
+}
+
+}  // namespace
+
+RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Creation creation) {
+    const Device device = device_of(name.c_str());
+    ChannelEntry opened;
+    if (device != FileDevice) {
+        if (mode == Binary) return IllegalFunctionCall;
+        opened.stream = open_device(device, name.c_str());
+        if (opened.stream == nullptr) return FileNotFound;
+        if (device != PipeDevice && writes_into_a_channel_file(opened.stream)) return FileIoError;
+        // Their lines leave at the end of the run; end_run sees whether they could.
+        if (device != PipeDevice) flush_at_end_run(opened.stream);
+    } else {
+        platform.use_native_separators(name.data());
+        const RuntimeErrorCode result = mode == Output ? open_output_file(name.c_str(), opened)
+                                                       : open_binary_file(name.c_str(), creation, opened);
+        if (result != NoError) return result;
+        platform.set_buffer(opened.stream, ChannelBufferSize);
+    }
+    opened.mode = mode;
+    opened.device = device;
+    entry = opened;
+    return NoError;
+}

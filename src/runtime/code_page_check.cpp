@@ -1,0 +1,24 @@
+#include "runtime/code_page_check.h"
+
+#include "runtime/argument_refusal.h"
+#include "runtime/command_line.h"
+#include "runtime/platform.h"
+#include "runtime/wide_text.h"
+
+int first_argument_the_code_page_cannot_carry(int arguments_read) {
+    const char16_t* typed = platform.wide_command_line();
+    if (typed == nullptr) return 0;
+    const char* line = platform.command_line();
+    for (int number = 1; number <= arguments_read; ++number) {
+        const Text received_bytes = split_command_line(line, number);
+        const WideText received(received_bytes.view());
+        if (!received.converted() || received.units() != split_wide_command_line(typed, number)) return number;
+    }
+    return 0;
+}
+
+std::string uncarried_argument_line(int number) {
+    const std::string reason =
+        "code page " + std::to_string(platform.active_code_page()) + " cannot carry all of its characters";
+    return uncarried_argument_line(number, split_wide_command_line(platform.wide_command_line(), number), reason);
+}

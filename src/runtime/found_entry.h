@@ -1,0 +1,20 @@
+// One directory entry as the file search reports it, and the attribute bits
+// it carries.
+#pragma once
+
+#include <cstdint>
+
+// Attribute bits of a directory entry.
+enum : std::uint32_t {
+    ReadOnlyAttribute = 0x01,
+    HiddenAttribute = 0x02,
+    SystemAttribute = 0x04,
+    VolumeLabelAttribute = 0x08,
+    DirectoryAttribute = 0x10,
+    ArchiveAttribute = 0x20,
+};
+
+struct FoundEntry {
+    std::uint32_t attributes;
+    char name[260];
+};

@@ -1,0 +1,22 @@
+#include "runtime/found_name.h"
+
+#include "runtime/platform.h"
+
+namespace {
+
+bool is_high_surrogate(char16_t unit) { return unit >= 0xd800 && unit < 0xdc00; }
+
+}  // namespace
+
+void copy_found_name(std::u16string_view name, char (&field)[sizeof FoundEntry::name]) {
+    std::size_t units = name.size();
+    for (;;) {
+        const std::size_t bytes = units == 0 ? 0 : platform.from_wide(name.data(), units, field, sizeof field - 1);
+        if (bytes > 0 || units == 0) {
+            field[bytes] = '\0';
+            return;
+        }
+        --units;
+        if (units > 0 && is_high_surrogate(name[units - 1])) --units;  // never half a character
+    }
+}

@@ -1,0 +1,14 @@
+// What the channels, the file search and the platform files read of a name:
+// its last part, whether that holds a wildcard, and its separators.
+#pragma once
+
+#include <string_view>
+
+// What follows the last slash or backslash of `name`: all of it without one.
+std::string_view last_name_part(std::string_view name);
+
+// True when `part` holds a wildcard, `*` or `?`.
+bool holds_wildcard(std::string_view part);
+
+// Turns every byte `from` of the zero-terminated `name` into `to`, in place.
+void turn_separators(char* name, char from, char to);

@@ -1,0 +1,18 @@
+#include "runtime/wide_text.h"
+
+#include "runtime/platform.h"
+
+WideText::WideText(std::string_view bytes) {
+    if (bytes.empty()) {
+        converted_ = true;
+        return;
+    }
+    const std::size_t needed = platform.to_wide(bytes.data(), bytes.size(), nullptr, 0);
+    if (needed == 0) return;
+    units_ = static_cast<char16_t*>(platform.allocate(needed * sizeof(char16_t)));
+    if (units_ == nullptr) return;
+    count_ = platform.to_wide(bytes.data(), bytes.size(), units_, needed);
+    converted_ = count_ == needed;
+}
+
+WideText::~WideText() { platform.release(units_); }
