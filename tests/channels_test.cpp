@@ -194,7 +194,7 @@ TEST_F(Channels, ReadOnlyOpenCannotWriteTheFile) {
     std::FILE* stream = platform.open_existing_file(path("input").c_str(), FileAccess::Read, FileForm::Bytes);
     ASSERT_NE(stream, nullptr);
     EXPECT_LT(write_descriptor(stream, "xx", 2), 0);
-    EXPECT_FALSE(platform.write("yy", 2, stream) == 1 && platform.flush(stream) == 0);
+    EXPECT_FALSE(platform.write_stream("yy", 2, stream) == 1 && platform.flush(stream) == 0);
     platform.close_file(stream);
     EXPECT_EQ(read_file(path("input")), "INPUT");
 }
@@ -416,7 +416,7 @@ TEST_F(Channels, FailedSeekLeavesTheBufferAlone) {
 TEST_F(Channels, ReadErrorIsNoEndOfFile) {
     write_file(path("abc"), "ABC");
     ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
-    PlatformOverride read(&Platform::read, failing_read);
+    PlatformOverride read(&Platform::read_stream, failing_read);
     Text buffer("?");
     EXPECT_EQ(read_at(1, 2, buffer), FileIoError);
     EXPECT_EQ(last_error(), FileIoError);
@@ -894,7 +894,7 @@ TEST_F(Channels, PipeCloseReportsAFailedWriteToACommandThatReads) {
         SCOPED_TRACE(write_fails ? "write" : "flush");
         ASSERT_EQ(open_channel(3, command, Output), NoError);
         {
-            PlatformOverride write(&Platform::write, write_fails ? failing_write : real.write);
+            PlatformOverride write(&Platform::write_stream, write_fails ? failing_write : real.write_stream);
             print_text(3, "one", true);
         }
         PlatformOverride flush(&Platform::flush, write_fails ? real.flush : failing_flush);
@@ -925,7 +925,7 @@ TEST_F(Channels, CloseReportsAFileThatLostData) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(open_channel(1, path("out"), Output), NoError);
         {
-            PlatformOverride write(&Platform::write, c.write_refused ? refused_write : real.write);
+            PlatformOverride write(&Platform::write_stream, c.write_refused ? refused_write : real.write_stream);
             print_text(1, "x", false);
             EXPECT_EQ(last_error(), c.write_refused ? FileIoError : NoError);
         }
@@ -960,7 +960,7 @@ TEST_F(Channels, CloseOfAllReportsOneLossAndClosesTheRest) {
     ASSERT_EQ(open_channel(1, path("lossy"), Output), NoError);
     ASSERT_EQ(open_channel(2, path("healthy"), Output), NoError);
     {
-        PlatformOverride write(&Platform::write, refused_write);
+        PlatformOverride write(&Platform::write_stream, refused_write);
         print_text(1, "x", false);
     }
     print_text(2, "kept", false);
@@ -973,7 +973,7 @@ TEST_F(Channels, CloseOfAllReportsOneLossAndClosesTheRest) {
 
 TEST_F(ChannelsOnFakeStreams, StandardStreamCloseIsNeverAFailure) {
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
-    PlatformOverride write(&Platform::write, refused_write);
+    PlatformOverride write(&Platform::write_stream, refused_write);
     PlatformOverride close(&Platform::close_file, failing_close_file);
     ASSERT_EQ(open_channel(1, "CON:", Output), NoError);
     print_text(1, "x", false);

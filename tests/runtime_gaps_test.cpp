@@ -37,7 +37,7 @@ std::FILE* counted_create_missing(const char* name, FileAccess access, FileForm 
 }
 std::size_t counted_write(const void* bytes, std::size_t count, std::FILE* stream) {
     ++write_calls;
-    return real.write(bytes, count, stream);
+    return real.write_stream(bytes, count, stream);
 }
 
 class ChannelGaps : public ::testing::Test {
@@ -79,7 +79,7 @@ TEST_F(ChannelGaps, UnknownModeIsRefused) {
 }
 
 TEST_F(ChannelGaps, WritingNoBytesSucceedsWithoutAPlatformCall) {
-    PlatformOverride counted(&Platform::write, counted_write);
+    PlatformOverride counted(&Platform::write_stream, counted_write);
     ASSERT_EQ(open_channel(2, path("out.txt"), Output), NoError);
     EXPECT_EQ(write_channel(2, ""), NoError);
     EXPECT_EQ(write_calls, 0);

@@ -111,7 +111,7 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
     }
     const std::size_t length = buffer.size();
     if (length == 0) return set_last_error(IllegalFunctionCall);
-    const std::ptrdiff_t read = platform.read(buffer.data(), length, entry->stream);
+    const std::ptrdiff_t read = platform.read_stream(buffer.data(), length, entry->stream);
     // A stream that fails to read is no end of the file: zeros would pass
     // for the sprite's bytes.
     if (read < 0) {
@@ -136,7 +136,7 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
     if (bytes.empty()) return set_last_error(NoError);
     entry->written = true;
     entry->position_known = false;
-    if (platform.write(bytes.data(), bytes.size(), entry->stream) != 1) {
+    if (platform.write_stream(bytes.data(), bytes.size(), entry->stream) != 1) {
         note_failed_write(*entry);
         return set_last_error(FileIoError);
     }

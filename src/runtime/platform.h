@@ -75,8 +75,11 @@ struct Platform {
     // Streams
     int (*set_buffer)(std::FILE* stream, std::size_t size);
     int (*seek)(std::FILE* stream, long offset);  // from the start of the file
-    std::ptrdiff_t (*read)(void* bytes, std::size_t count, std::FILE* stream);  // -1: read error
-    std::size_t (*write)(const void* bytes, std::size_t count, std::FILE* stream);  // items written: 1 or 0
+    // The bytes delivered, up to `count`, or -1 when the stream failed rather
+    // than ended.
+    std::ptrdiff_t (*read_stream)(void* bytes, std::size_t count, std::FILE* stream);
+    // Hands all `count` bytes to the stream: 1 when it took them, else 0.
+    std::size_t (*write_stream)(const void* bytes, std::size_t count, std::FILE* stream);
     // 0 when every byte handed to the stream has reached the platform and no
     // write of it has failed.
     int (*flush)(std::FILE* stream);

@@ -32,10 +32,10 @@ inline int seek(std::FILE* stream, long offset) { return std::fseek(stream, offs
 inline std::ptrdiff_t read_result(std::size_t delivered, std::size_t count, std::FILE* stream) {
     return delivered < count && std::ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(delivered);
 }
-inline std::ptrdiff_t read(void* bytes, std::size_t count, std::FILE* stream) {
+inline std::ptrdiff_t read_stream(void* bytes, std::size_t count, std::FILE* stream) {
     return read_result(std::fread(bytes, 1, count, stream), count, stream);
 }
-inline std::size_t write(const void* bytes, std::size_t count, std::FILE* stream) {
+inline std::size_t write_stream(const void* bytes, std::size_t count, std::FILE* stream) {
     return std::fwrite(bytes, count, 1, stream);
 }
 // Some C libraries' fclose reports success over a flush that failed, so a

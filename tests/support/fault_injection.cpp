@@ -56,11 +56,11 @@ int set_buffer(std::FILE* stream, std::size_t size) {
     return fails("set_buffer") ? -1 : plan.real.set_buffer(stream, size);
 }
 int seek(std::FILE* stream, long offset) { return fails("seek") ? -1 : plan.real.seek(stream, offset); }
-std::ptrdiff_t read(void* bytes, std::size_t count, std::FILE* stream) {
-    return fails("read") ? -1 : plan.real.read(bytes, count, stream);
+std::ptrdiff_t read_stream(void* bytes, std::size_t count, std::FILE* stream) {
+    return fails("read_stream") ? -1 : plan.real.read_stream(bytes, count, stream);
 }
-std::size_t write(const void* bytes, std::size_t count, std::FILE* stream) {
-    return fails("write") ? 0 : plan.real.write(bytes, count, stream);
+std::size_t write_stream(const void* bytes, std::size_t count, std::FILE* stream) {
+    return fails("write_stream") ? 0 : plan.real.write_stream(bytes, count, stream);
 }
 int flush(std::FILE* stream) { return fails("flush") ? -1 : plan.real.flush(stream); }
 // A stream is released even by a close that fails.
@@ -100,8 +100,8 @@ FaultInjector::FaultInjector(int fail_at, FaultMode mode, std::string only) {
     platform.empty_regular_file = empty_regular_file;
     platform.set_buffer = set_buffer;
     platform.seek = seek;
-    platform.read = read;
-    platform.write = write;
+    platform.read_stream = read_stream;
+    platform.write_stream = write_stream;
     platform.flush = flush;
     platform.close_file = close_file;
     platform.open_pipe = open_pipe;

@@ -134,7 +134,7 @@ int close_file(FILE* stream) {
 
 // One thread uses every stream, so the stream lock that fread and fwrite
 // take on each call only costs time.
-std::ptrdiff_t read(void* bytes, std::size_t count, FILE* stream) {
+std::ptrdiff_t read_stream(void* bytes, std::size_t count, FILE* stream) {
     return c_library::read_result(fread_unlocked(bytes, 1, count, stream), count, stream);
 }
 
@@ -144,7 +144,7 @@ std::ptrdiff_t read(void* bytes, std::size_t count, FILE* stream) {
 // is written out as by fwrite, and a failure is the same failure.
 constexpr std::size_t LongestShortWrite = 8;
 
-std::size_t write(const void* bytes, std::size_t count, FILE* stream) {
+std::size_t write_stream(const void* bytes, std::size_t count, FILE* stream) {
     if (count == 0 || count > LongestShortWrite) return fwrite_unlocked(bytes, count, 1, stream);
     const unsigned char* byte = static_cast<const unsigned char*>(bytes);
     for (std::size_t at = 0; at < count; ++at) {
@@ -184,8 +184,8 @@ Platform platform = {
     .empty_regular_file = empty_regular_file,
     .set_buffer = set_buffer,
     .seek = c_library::seek,
-    .read = read,
-    .write = write,
+    .read_stream = read_stream,
+    .write_stream = write_stream,
     .flush = c_library::flush,
     .close_file = close_file,
     .open_pipe = posix_open_pipe,
