@@ -17,6 +17,7 @@
 
 #include "runtime/errors.h"
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/platform_override.h"
 
 namespace {
