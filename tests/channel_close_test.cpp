@@ -111,7 +111,7 @@ TEST_F(ChannelClose, ExitHookClosesEveryChannelAndIsRegisteredOnceMore) {
     ASSERT_EQ(open_channel(1, path("out"), Output), NoError);
     print_text(1, "kept", true);
     close_all_channels();
-    EXPECT_EQ(read_file(path("out")), "kept" + StoredLineEnd);
+    EXPECT_EQ(read_file(path("out")), "kept" + FileLineEnd);
     EXPECT_EQ(write_channel(1, "x"), IllegalFunctionCall);
 
     fakes.calls = 0;
@@ -125,7 +125,7 @@ TEST_F(ChannelClose, EndRunClosesOpenChannelsThroughTheExitHook) {
     const ProcessResult run = run_program(RUNTIME_PROBE, {"exit-hook", path("out"), "left open"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, "registrations 1\nclosed\n");
-    EXPECT_EQ(read_file(path("out")), "left open" + StoredLineEnd);
+    EXPECT_EQ(read_file(path("out")), "left open" + FileLineEnd);
 }
 
 }  // namespace

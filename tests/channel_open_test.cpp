@@ -333,7 +333,7 @@ TEST_F(ChannelOpen, OutputEmptiesAFileAndStoresTheTextModeLineEnd) {
     EXPECT_EQ(last_error(), NoError);
     EXPECT_EQ(read_file(path("out")), "");  // still in the stream's buffer
     EXPECT_EQ(close_channel(2), NoError);
-    EXPECT_EQ(read_file(path("out")), "ab" + StoredLineEnd + StoredLineEnd);
+    EXPECT_EQ(read_file(path("out")), "ab" + FileLineEnd + FileLineEnd);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(ChannelPipe, PipeFeedsTheCommandAndCloseWaitsForIt) {
     print_text(3, "two", true);
     EXPECT_EQ(close_channel(3), NoError);
     EXPECT_EQ(fakes.calls, 1);
-    EXPECT_EQ(read_file(path("piped")), "one" + StoredLineEnd + "two" + StoredLineEnd);
+    EXPECT_EQ(read_file(path("piped")), "one" + FileLineEnd + "two" + FileLineEnd);
 }
 
 TEST_F(ChannelPipe, PipeWithoutAStreamIsNotFound) {
@@ -71,7 +71,7 @@ TEST_F(ChannelPipe, ClosingEveryChannelOnlyForgetsAPipe) {
     print_text(2, "p", true);
     EXPECT_EQ(close_channel(0), NoError);
     EXPECT_EQ(fakes.calls, 0);
-    EXPECT_EQ(read_file(path("file")), "f" + StoredLineEnd);
+    EXPECT_EQ(read_file(path("file")), "f" + FileLineEnd);
     EXPECT_EQ(read_file(path("fake output")), "");
 
     ASSERT_EQ(open_channel(2, "PIPE:anything", Output), NoError);

@@ -22,14 +22,9 @@
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/platform_override.h"
+#include "support/program_texts.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* LineEnd = "\r\n";
-#else
-constexpr const char* LineEnd = "\n";
-#endif
 
 void first_trap() {}
 void second_trap() {}
@@ -91,8 +86,8 @@ TEST(RaiseError, WithoutATrapPrintsTheReportAndExitsWithTheCode) {
         const ProcessResult child = run_program(RUNTIME_PROBE, {"raise", std::to_string(c.code)});
         SCOPED_TRACE("code " + std::to_string(c.code));
         EXPECT_EQ(child.exit_code, reported_exit_status(c.code));
-        EXPECT_EQ(child.output, "before\n" + std::string(LineEnd) + "Aborting program due to runtime error " +
-                                    std::to_string(c.code) + c.tail + LineEnd);
+        EXPECT_EQ(child.output, "before\n" + FileLineEnd + "Aborting program due to runtime error " +
+                                    std::to_string(c.code) + c.tail + FileLineEnd);
         EXPECT_EQ(child.error, "");
     }
 }

@@ -17,13 +17,12 @@
 #include "runtime/errors.h"
 #include "runtime/platform.h"
 #include "support/files.h"
+#include "support/program_texts.h"
 
 #ifdef _WIN32
-inline const std::string StoredLineEnd = "\r\n";  // what text mode makes of LF
 inline const char* const NullDeviceName = "NUL";
 inline const char* const FullDeviceName = "Z:\\dev\\full";  // the root of the machine wine runs on
 #else
-inline const std::string StoredLineEnd = "\n";
 inline const char* const NullDeviceName = "/dev/null";
 inline const char* const FullDeviceName = "/dev/full";
 #endif
