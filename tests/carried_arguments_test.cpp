@@ -8,32 +8,12 @@
 
 #include "converter/converter.h"
 #include "runtime/code_page_check.h"
+#include "support/fake_code_page.h"
 #include "support/platform_override.h"
 
 namespace {
 
-// One character of a fake code page: its bytes and its UTF-16 units.
-struct CodePageCharacter {
-    std::string bytes;
-    std::u16string units;
-};
-
-// A code page: its number and its characters beyond ASCII.
-struct FakeCodePage {
-    std::uint32_t number;
-    std::vector<CodePageCharacter> characters;
-};
-
-const FakeCodePage Cyrillic{1251, {{"\xf1", u"с"}, {"\xef", u"п"}, {"\xf0", u"р"}, {"\xe0", u"а"},
-                                   {"\xe9", u"й"}, {"\xf2", u"т"}, {"\xe2", u"в"}, {"\xfb", u"ы"},
-                                   {"\xf5", u"х"}, {"\xee", u"о"}, {"\xe4", u"д"}}};
-// Shift JIS: the second byte of ソ and of 表 is 0x5C, a backslash in ASCII.
-const FakeCodePage ShiftJis{932, {{"\x83\x5c", u"ソ"}, {"\x81\x5b", u"ー"}, {"\x83\x58", u"ス"},
-                                  {"\x95\x5c", u"表"}}};
-const FakeCodePage Utf8{65001, {{"\xef\xbf\xbd", u"\ufffd"}, {"\xc3\xa9", u"é"}}};
-
 struct FakeCommandLines {
-    const FakeCodePage* code_page = &Cyrillic;
     std::string narrow;
     std::u16string wide;
     bool wide_missing = false;
@@ -43,33 +23,6 @@ FakeCommandLines fake;
 
 const char* fake_command_line() { return fake.narrow.c_str(); }
 const char16_t* fake_wide_command_line() { return fake.wide_missing ? nullptr : fake.wide.c_str(); }
-std::uint32_t fake_active_code_page() { return fake.code_page->number; }
-
-// Reads the bytes by the fake code page's table; a byte it lacks converts
-// nothing, as MultiByteToWideChar fails on bytes it cannot read.
-std::size_t fake_to_wide(const char* bytes, std::size_t count, char16_t* wide, std::size_t capacity) {
-    const std::string_view text(bytes, count);
-    std::u16string units;
-    for (std::size_t at = 0; at < text.size();) {
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
-            units += static_cast<char16_t>(text[at++]);
-            continue;
-        }
-        bool known = false;
-        for (const CodePageCharacter& character : fake.code_page->characters) {
-            if (text.substr(at, character.bytes.size()) != character.bytes) continue;
-            units += character.units;
-            at += character.bytes.size();
-            known = true;
-            break;
-        }
-        if (!known) return 0;
-    }
-    if (capacity == 0) return units.size();
-    if (units.size() > capacity) return 0;
-    units.copy(wide, units.size());
-    return units.size();
-}
 
 struct LineCase {
     const char* what;
@@ -82,7 +35,10 @@ struct LineCase {
 
 class CarriedArguments : public ::testing::Test {
 protected:
-    void SetUp() override { fake = FakeCommandLines{}; }
+    void SetUp() override {
+        fake = FakeCommandLines{};
+        fake_code_page = &Cyrillic;
+    }
 
     PlatformOverride<decltype(Platform::command_line)> narrow_{&Platform::command_line, fake_command_line};
     PlatformOverride<decltype(Platform::wide_command_line)> wide_{&Platform::wide_command_line,
@@ -129,7 +85,7 @@ TEST_F(CarriedArguments, RefusesTheFirstArgumentTheCodePageChanged) {
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);
-        fake.code_page = &c.code_page;
+        fake_code_page = &c.code_page;
         fake.narrow = c.narrow;
         fake.wide = c.wide;
         EXPECT_EQ(first_argument_the_code_page_cannot_carry(LastArgumentRead), c.refused);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/program_texts.h"
 #include "support/unprivileged.h"
 

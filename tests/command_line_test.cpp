@@ -10,6 +10,7 @@
 #include "runtime/platform.h"
 #include "runtime/argument_refusal.h"
 #include "runtime/composed_command_line.h"
+#include "support/child_process.h"
 #include "support/platform_override.h"
 
 namespace {
@@ -109,8 +110,6 @@ TEST(ArgumentText, NoLineBeforeTheArgumentsAreKept) {
 }
 #endif
 
-void* no_storage(std::size_t) { return nullptr; }
-
 TEST(ArgumentText, NoStorageGivesTheEmptyText) {
     PlatformOverride line(&Platform::command_line, fixed_line);
     PlatformOverride storage(&Platform::allocate, no_storage);
@@ -153,7 +152,7 @@ const VectorCase VectorCases[] = {
     {{"glyphform", "", "", "", "Q_"}, "QglyphformQ_QQ_QQ_QQ_QQ_Q", 0},
 };
 
-TEST(ArgumentVector, IsComposedOrRefusedAsTheTableSays) {
+TEST(ArgumentVectorLine, IsComposedOrRefusedAsTheTableSays) {
     for (const VectorCase& c : VectorCases) {
         std::vector<std::string> spelled;
         for (const char* word : c.words) spelled.push_back(spell(word));
@@ -173,69 +172,87 @@ TEST(ArgumentVector, IsComposedOrRefusedAsTheTableSays) {
     }
 }
 
-bool cannot_be_carried(const std::string& word) { return word.find_first_of("\"\r") != std::string::npos; }
+// A word of a vector, and whether a command line can carry it: one without
+// a double quote or a carriage return.
+struct Word {
+    std::string text;
+    bool carried;
+};
 
-std::string without_uncarried_bytes(const std::string& path) {
-    std::string kept;
-    for (char byte : path) {
-        if (byte != '"' && byte != '\r') kept += byte;
+// Every word of up to two bytes, each byte one that matters to the
+// splitting rules, with what a line can carry of it known from the bytes it
+// is made of.
+std::vector<Word> short_words() {
+    const std::string carried = spell("a_T\n\\"), uncarried = spell("QR");
+    std::vector<Word> words = {{"", true}};
+    for (char first : carried) {
+        words.push_back({std::string(1, first), true});
+        for (char second : carried) words.push_back({std::string{first, second}, true});
+        for (char second : uncarried) {
+            words.push_back({std::string{first, second}, false});
+            words.push_back({std::string{second, first}, false});
+        }
     }
-    return kept;
+    for (char first : uncarried) {
+        words.push_back({std::string(1, first), false});
+        for (char second : uncarried) words.push_back({std::string{first, second}, false});
+    }
+    return words;
 }
 
-// Every vector of one or two words of up to two bytes, each byte one that
-// matters to the splitting rules, after each of a few program paths: one
-// without a double quote or a carriage return after the path splits back
-// word for word, and the path comes back without those bytes; any other is
-// refused at its first such word.
-TEST(ArgumentVector, EveryAcceptedVectorSplitsBackUnchanged) {
-    const std::string bytes = spell("aQ_TR\n\\");
-    std::vector<std::string> words = {""};
-    for (char first : bytes) {
-        words.push_back(std::string(1, first));
-        for (char second : bytes) words.push_back(std::string{first, second});
-    }
-    const std::vector<std::string> paths = {"glyphform", "", spell("/my_tools/glyphform"), spell("./qQd_irR/gTf"),
-                                            spell("QQ_-h")};
-    std::vector<std::vector<std::string>> vectors;
-    for (const std::string& path : paths) {
-        for (const std::string& first : words) {
-            vectors.push_back({path, first});
-            for (const std::string& second : words) vectors.push_back({path, first, second});
+// Every vector of one or two such words after each of a few program paths:
+// one the line can carry splits back word for word, and the path comes back
+// without the bytes it cannot carry; any other is refused at its first word
+// that cannot be carried.
+TEST(ArgumentVectorLine, EveryAcceptedVectorSplitsBackUnchanged) {
+    struct ProgramPath {
+        std::string given;
+        std::string comes_back;
+    };
+    const ProgramPath paths[] = {
+        {"glyphform", "glyphform"},
+        {"", ""},
+        {spell("/my_tools/glyphform"), spell("/my_tools/glyphform")},
+        {spell("./qQd_irR/gTf"), spell("./qd_ir/gTf")},
+        {spell("QQ_-h"), spell("_-h")},
+    };
+    const std::vector<Word> words = short_words();
+    struct Vector {
+        std::vector<std::string> words;
+        const ProgramPath* path;
+        int refused;
+    };
+    std::vector<Vector> vectors;
+    for (const ProgramPath& path : paths) {
+        for (const Word& first : words) {
+            vectors.push_back({{path.given, first.text}, &path, first.carried ? 0 : 1});
+            for (const Word& second : words) {
+                vectors.push_back({{path.given, first.text, second.text}, &path,
+                                   !first.carried ? 1 : second.carried ? 0 : 2});
+            }
         }
     }
-    int accepted = 0;
-    for (const std::vector<std::string>& vector : vectors) {
+    for (const Vector& vector : vectors) {
         std::vector<const char*> argv;
-        std::string typed;
-        for (const std::string& word : vector) {
-            argv.push_back(word.c_str());
-            typed += "[" + word + "]";
-        }
-        SCOPED_TRACE("vector " + typed);
+        for (const std::string& word : vector.words) argv.push_back(word.c_str());
+        SCOPED_TRACE("vector " + typed(vector.words));
         const int count = static_cast<int>(argv.size());
-        int refused = 0;
-        for (int number = count - 1; number >= 1; --number) {
-            if (cannot_be_carried(vector[number])) refused = number;
-        }
-        ASSERT_EQ(first_argument_no_line_carries(count, argv.data(), LastArgumentRead), refused);
-        if (refused != 0) continue;
+        ASSERT_EQ(first_argument_no_line_carries(count, argv.data(), LastArgumentRead), vector.refused);
+        if (vector.refused != 0) continue;
 
-        ++accepted;
         const std::string line = compose_command_line(count, argv.data());
-        const std::string path = without_uncarried_bytes(vector[0]);
+        const std::string& path = vector.path->comes_back;
         EXPECT_EQ(split_command_line(line.c_str(), 0).view(), path);
         for (int number = 1; number < count; ++number) {
-            EXPECT_EQ(split_command_line(line.c_str(), number).view(), vector[number]) << number;
+            EXPECT_EQ(split_command_line(line.c_str(), number).view(), vector.words[number]) << number;
         }
         EXPECT_TRUE(split_command_line(line.c_str(), count).empty());
         // The whole argument string is all that follows the quoted path and a blank.
         EXPECT_EQ(split_command_line(line.c_str(), -1).view(), line.substr(path.size() + 3));
     }
-    EXPECT_EQ(accepted, 5 * (31 + 31 * 31));  // 31 words lack both bytes
 }
 
-TEST(ArgumentVector, TheRefusalNamesTheArgumentOnOneLine) {
+TEST(ArgumentVectorLine, TheRefusalNamesTheArgumentOnOneLine) {
     EXPECT_EQ(uncarried_argument_line(3, "a\"b", NoLineCarriesReason),
               "glyphform: cannot take argument 3, \"a\\\"b\": it holds a double quote or a carriage return\n");
     EXPECT_EQ(uncarried_argument_line(12, "x\r\n\t\\\x01\x7f\xc3\xa9\"", NoLineCarriesReason),

@@ -8,7 +8,18 @@
 
 #include "runtime/console.h"
 #include "runtime/errors.h"
+#include "runtime/platform.h"
+#include "support/fake_code_page.h"
 #include "support/platform_override.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -39,47 +50,6 @@ struct FakeConsole {
 };
 
 FakeConsole fake;
-
-// The fake's active code page: UTF-8, or 1251, whose bytes C0 to FF are the
-// Cyrillic letters А to я.
-enum class FakeCodePage { Utf8, Cyrillic };
-FakeCodePage code_page = FakeCodePage::Utf8;
-
-// UTF-8 read as UTF-16; false on bytes that are no UTF-8.
-bool decode_utf8(std::string_view bytes, std::u16string& units) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
-        if (length == 0 || at + length > bytes.size()) return false;
-        char32_t point = length == 1 ? lead : lead & (0x7f >> length);
-        for (std::size_t next = 1; next < length; ++next) point = point << 6 | (bytes[at + next] & 0x3f);
-        if (point >= 0x10000) {
-            units += static_cast<char16_t>(0xd800 + ((point - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xdc00 + ((point - 0x10000) & 0x3ff));
-        } else {
-            units += static_cast<char16_t>(point);
-        }
-        at += length;
-    }
-    return true;
-}
-
-std::size_t fake_to_wide(const char* bytes, std::size_t count, char16_t* wide, std::size_t capacity) {
-    std::u16string units;
-    if (code_page == FakeCodePage::Cyrillic) {
-        for (std::size_t at = 0; at < count; ++at) {
-            const auto byte = static_cast<unsigned char>(bytes[at]);
-            if (byte >= 0x80 && byte < 0xc0) return 0;
-            units += static_cast<char16_t>(byte < 0x80 ? byte : byte - 0xc0 + 0x410);
-        }
-    } else if (!decode_utf8(std::string_view(bytes, count), units)) {
-        return 0;
-    }
-    if (capacity == 0) return units.size();
-    if (units.size() > capacity) return 0;
-    units.copy(wide, units.size());
-    return units.size();
-}
 
 // UTF-16 as UTF-8, so that what a console window was given compares with
 // the texts of the tests.
@@ -138,40 +108,40 @@ void move_cursor(std::basic_string_view<Unit> written) {
 
 ConsoleHandle fake_standard_output() { return FakeHandle; }
 
-bool fake_write(ConsoleHandle handle, const void* bytes, std::uint32_t count, std::uint32_t* written) {
+// What both kinds of console write share: the write is recorded with the
+// mode and the screen it met, fails from the index the fake names, and
+// takes at most as many units as the fake accepts, moving the cursor over
+// them. The number taken, or -1 for a failed write.
+template <typename Unit>
+long take_units(ConsoleHandle handle, std::basic_string_view<Unit> given, std::string written_as) {
     EXPECT_EQ(handle, FakeHandle);
     const int index = static_cast<int>(fake.writes.size());
-    fake.writes.emplace_back(static_cast<const char*>(bytes), count);
-    ++fake.byte_writes;
+    fake.writes.push_back(std::move(written_as));
     fake.mode_during_write.push_back(fake.mode);
     fake.screen_at_write.push_back(fake.screen);
-    if (fake.fail_from_write >= 0 && index >= fake.fail_from_write) {
-        *written = 0;
-        return false;
-    }
-    *written = count < fake.accept_at_most ? count : fake.accept_at_most;
-    fake.bytes.append(static_cast<const char*>(bytes), *written);
-    move_cursor(std::string_view(static_cast<const char*>(bytes), *written));
-    return true;
+    if (fake.fail_from_write >= 0 && index >= fake.fail_from_write) return -1;
+    const std::size_t taken = given.size() < fake.accept_at_most ? given.size() : fake.accept_at_most;
+    move_cursor(given.substr(0, taken));
+    return static_cast<long>(taken);
+}
+
+bool fake_write(ConsoleHandle handle, const void* bytes, std::uint32_t count, std::uint32_t* written) {
+    const std::string_view given(static_cast<const char*>(bytes), count);
+    ++fake.byte_writes;
+    const long taken = take_units(handle, given, std::string(given));
+    *written = taken < 0 ? 0 : static_cast<std::uint32_t>(taken);
+    fake.bytes.append(given.substr(0, *written));
+    return taken >= 0;
 }
 
 bool fake_write_wide(ConsoleHandle handle, const char16_t* units, std::uint32_t count, std::uint32_t* written) {
-    EXPECT_EQ(handle, FakeHandle);
-    const int index = static_cast<int>(fake.writes.size());
     const std::u16string_view given(units, count);
     fake.character_writes.emplace_back(given);
-    fake.writes.push_back(utf8_of(given));
-    fake.mode_during_write.push_back(fake.mode);
-    fake.screen_at_write.push_back(fake.screen);
-    if (fake.fail_from_write >= 0 && index >= fake.fail_from_write) {
-        *written = 0;
-        return false;
-    }
-    *written = count < fake.accept_at_most ? count : fake.accept_at_most;
+    const long taken = take_units(handle, given, utf8_of(given));
+    *written = taken < 0 ? 0 : static_cast<std::uint32_t>(taken);
     fake.shown += given.substr(0, *written);
     fake.bytes = utf8_of(fake.shown);
-    move_cursor(given.substr(0, *written));
-    return true;
+    return taken >= 0;
 }
 
 bool fake_screen(ConsoleHandle, ScreenBufferInfo* info) {
@@ -202,7 +172,7 @@ class Console : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = FakeConsole{};
-        code_page = FakeCodePage::Utf8;
+        fake_code_page = &Utf8;
         runtime_start();
     }
 
@@ -245,27 +215,45 @@ TEST_F(Console, GoesOnWritingWhatAPartialWriteLeft) {
     EXPECT_EQ(fake.writes, (std::vector<std::string>{"abcde", "cde", "e", "\n"}));
 }
 
+// A write that fails, or that takes nothing (which would retry for ever),
+// drops the rest of the text, to a file or a pipe as to a console window;
+// the run goes on, and console output records nothing, so last_error stays
+// as it was.
 TEST_F(Console, AFailedWriteDropsTheRestAndLeavesLastErrorAlone) {
-    set_last_error(FileNotFound);
-    fake.accept_at_most = 2;
-    fake.fail_from_write = 1;
-    print_text(0, "abcde", false);
-    EXPECT_EQ(fake.bytes, "ab");
-    EXPECT_EQ(fake.writes.size(), 2u);
-    EXPECT_EQ(last_error(), FileNotFound);
+    struct Case {
+        const char* what;
+        bool console_window;
+        std::uint32_t accept_at_most;
+        int fail_from_write;
+        std::string text;
+        std::string shown;
+        std::size_t writes;  // of the kind the text goes by
+    };
+    const Case cases[] = {
+        {"bytes: a failed write", false, 2, 1, "abcde", "ab", 2},
+        {"bytes: a write that takes nothing", false, 0, 3, "abc", "", 1},
+        {"characters: a failed write", true, 1, 1, "сп", "с", 2},
+        {"characters: a write that takes nothing", true, 0, 3, "сп", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake = FakeConsole{};
+        fake.is_console = c.console_window;
+        fake.accept_at_most = c.accept_at_most;
+        fake.fail_from_write = c.fail_from_write;
+        set_last_error(FileNotFound);
+        print_text(0, c.text, false);
+        EXPECT_EQ(fake.bytes, c.shown);
+        EXPECT_EQ(c.console_window ? fake.character_writes.size() : static_cast<std::size_t>(fake.byte_writes),
+                  c.writes);
+        EXPECT_EQ(last_error(), FileNotFound);
 
-    print_text(0, "next", true);  // the run goes on; these writes fail too
-    EXPECT_EQ(fake.writes.size(), 4u);
-    EXPECT_EQ(last_error(), FileNotFound);
+        print_text(0, "next", true);  // the run goes on; these writes fail too
+        EXPECT_EQ(fake.writes.size(), c.writes + 2);
+        EXPECT_EQ(fake.bytes, c.shown);
+        EXPECT_EQ(last_error(), FileNotFound);
+    }
     set_last_error(NoError);
-}
-
-TEST_F(Console, AWriteThatTakesNothingDropsTheRest) {
-    fake.accept_at_most = 0;
-    fake.fail_from_write = 3;  // stops a loop that would retry for ever
-    print_text(0, "abc", false);
-    EXPECT_EQ(fake.writes.size(), 1u);
-    EXPECT_EQ(fake.bytes, "");
 }
 
 TEST_F(Console, RedirectedOutputTouchesNoConsoleMode) {
@@ -351,7 +339,7 @@ TEST_F(Console, AsksForTheLargestWindowOncePerRun) {
 // handed to it as the characters it is in the active code page instead.
 TEST_F(Console, AConsoleWindowIsGivenCharactersInTheActiveCodePage) {
     fake.is_console = true;
-    code_page = FakeCodePage::Cyrillic;
+    fake_code_page = &Cyrillic;
     print_text(0, "Converting \xf1\xef\xf0\xe0\xe9\xf2.raw to ACME data...", true);
     EXPECT_EQ(fake.character_writes,
               (std::vector<std::u16string>{u"Converting спрайт.raw to ACME data...", u"\n"}));
@@ -359,7 +347,7 @@ TEST_F(Console, AConsoleWindowIsGivenCharactersInTheActiveCodePage) {
 
     fake = FakeConsole{};
     fake.is_console = true;
-    code_page = FakeCodePage::Utf8;
+    fake_code_page = &Utf8;
     print_text(0, "Converting 🎮 スプライト.raw", false);
     EXPECT_EQ(fake.character_writes, std::vector<std::u16string>{u"Converting 🎮 スプライト.raw"});
 }
@@ -382,25 +370,6 @@ TEST_F(Console, AConsoleThatTakesPartOfTheCharactersIsGivenTheRest) {
     EXPECT_EQ(fake.character_writes,
               (std::vector<std::u16string>{u"a🎮бc", u"\xdfaeбc", u"c", u"\n"}));
     EXPECT_EQ(fake.bytes, "a🎮бc\n");
-}
-
-TEST_F(Console, AFailedCharacterWriteDropsTheRestAndLeavesLastErrorAlone) {
-    set_last_error(FileIoError);
-    fake.is_console = true;
-    fake.accept_at_most = 1;
-    fake.fail_from_write = 1;
-    print_text(0, "сп", false);
-    EXPECT_EQ(fake.bytes, "с");
-    EXPECT_EQ(fake.character_writes.size(), 2u);
-    EXPECT_EQ(last_error(), FileIoError);
-
-    fake = FakeConsole{};
-    fake.is_console = true;
-    fake.accept_at_most = 0;
-    fake.fail_from_write = 3;  // stops a loop that would retry for ever
-    print_text(0, "сп", false);
-    EXPECT_EQ(fake.character_writes.size(), 1u);
-    set_last_error(NoError);
 }
 
 // Bytes that are no text in the code page still reach the console.
@@ -443,19 +412,63 @@ TEST_F(Console, WrapGuardCountsColumnsNotBytes) {
 }
 
 #ifndef _WIN32
-// The real table: with no console window on POSIX every query fails, and the
-// console is written as a plain descriptor.
-TEST(PosixConsole, EveryWindowQueryFails) {
-    const ConsoleHandle handle = platform.standard_output();
-    ScreenBufferInfo screen{};
-    std::uint32_t mode = 0;
-    EXPECT_FALSE(platform.screen_buffer_info(handle, &screen));
-    EXPECT_EQ(platform.largest_window_rows(handle), 0);
-    EXPECT_FALSE(platform.get_console_mode(handle, &mode));
-    EXPECT_FALSE(platform.set_console_mode(handle, mode));
-    std::uint32_t written = 99;
-    EXPECT_FALSE(platform.write_console_wide(handle, u"x", 1, &written));
-    EXPECT_EQ(written, 0u);
+// The bytes a terminal's other end has received, waiting up to a few
+// seconds for `expected` of them to arrive.
+std::string received_by(int terminal, std::size_t expected) {
+    std::string received;
+    char chunk[256];
+    while (received.size() < expected) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 5000) != 1) break;
+        const ssize_t got = read(terminal, chunk, sizeof chunk);
+        if (got <= 0) break;
+        received.append(chunk, static_cast<std::size_t>(got));
+    }
+    return received;
+}
+
+// The real table on a real terminal: POSIX has no console window, so a
+// terminal on standard output gets the bytes of each text and line end as
+// they stand, a line as wide as the terminal and a name in any script
+// included, and its settings stay as they were.
+TEST(PosixConsole, ATerminalGetsTheBytesAsTheyStand) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int screen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(screen, 0);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(screen, &settings), 0);
+    cfmakeraw(&settings);  // LF reaches the other end as LF
+    ASSERT_EQ(tcsetattr(screen, TCSANOW, &settings), 0);
+    const winsize size{50, 80, 0, 0};
+    ASSERT_EQ(ioctl(screen, TIOCSWINSZ, &size), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(screen, &before), 0);
+
+    const std::string wide_line(80, 'x');
+    const std::string name = "Converting спрайт.raw \xff to ACME data...";
+    std::fflush(stdout);
+    const int saved_output = dup(STDOUT_FILENO);
+    ASSERT_GE(saved_output, 0);
+    ASSERT_EQ(dup2(screen, STDOUT_FILENO), STDOUT_FILENO);
+    runtime_start();
+    print_text(0, wide_line, true);
+    print_text(0, name, true);
+    dup2(saved_output, STDOUT_FILENO);
+    close(saved_output);
+    runtime_start();
+
+    const std::string expected = wide_line + "\n" + name + "\n";
+    EXPECT_EQ(received_by(terminal, expected.size()), expected);
+    termios after{};
+    ASSERT_EQ(tcgetattr(screen, &after), 0);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    close(screen);
+    close(terminal);
 }
 
 TEST(PosixConsole, WriteToAClosedDescriptorFailsAndTakesNothing) {

@@ -2,22 +2,18 @@
 // console lines, the exit status and the files left behind.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/program_texts.h"
 #include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Files = std::map<std::string, std::string>;
-
-const std::string Done = "Done!\n";
 
 std::string bytes_of(std::initializer_list<int> values) {
     std::string bytes;
@@ -205,13 +201,7 @@ TEST(ConversionRun, SendsTheLinesToStandardOutputAndError) {
 TEST(ConversionRun, FeedsTheLinesToAPipeCommand) {
     ScratchDirectory folder;
     write_file(folder / "ball.raw", Sprite);
-    const fs::path copier = fs::path(COPY_INPUT).filename();
-    fs::copy_file(COPY_INPUT, folder / copier);
-#ifdef _WIN32
-    const std::string command = "PIPE:.\\" + copier.string() + " piped.txt";
-#else
-    const std::string command = "PIPE:./" + copier.string() + " piped.txt";
-#endif
+    const std::string command = pipe_to_copy_of(COPY_INPUT, folder.path(), "piped.txt");
     const ProcessResult run = convert(folder, {"ball.raw", "-o", command});
     EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + Done);
     EXPECT_EQ(run.exit_code, 0);

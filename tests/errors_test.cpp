@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -15,17 +16,15 @@
 #include <unistd.h>
 #endif
 
+#include "runtime/channels.h"
+#include "runtime/console.h"
 #include "runtime/errors.h"
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/platform_override.h"
+#include "support/program_texts.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr const char* LineEnd = "\r\n";
-#else
-constexpr const char* LineEnd = "\n";
-#endif
 
 void first_trap() {}
 void second_trap() {}
@@ -37,11 +36,37 @@ TEST(ErrorTrap, SettingReturnsThePreviousTrap) {
     EXPECT_EQ(set_error_trap(nullptr), nullptr);
 }
 
-TEST(LastError, SetReturnsAndRecordsTheCode) {
-    EXPECT_EQ(set_last_error(FileIoError), FileIoError);
-    EXPECT_EQ(last_error(), FileIoError);
-    EXPECT_EQ(set_last_error(NoError), NoError);
-    EXPECT_EQ(last_error(), NoError);
+// Every channel operation leaves its own result in last_error, success
+// included, so that after a failure the next success clears the record;
+// the code recorded is the one the operation returned.
+TEST(LastError, HoldsTheResultOfTheLatestChannelOperation) {
+    runtime_start();
+    ScratchDirectory folder;
+    const std::string out = (folder / "out").string();
+    const std::string nowhere = (folder / "nowhere" / "out").string();
+    Text buffer(" ");
+    struct Step {
+        const char* what;
+        std::function<RuntimeErrorCode()> operation;
+        RuntimeErrorCode code;
+    };
+    const Step steps[] = {
+        {"an open of channel 0", [&] { return open_channel(0, out, Output); }, IllegalFunctionCall},
+        {"an open in a missing folder", [&] { return open_channel(1, nowhere, Output); }, FileNotFound},
+        {"an open", [&] { return open_channel(1, out, Output); }, NoError},
+        {"a write to a closed channel", [] { return write_channel(2, "x"); }, IllegalFunctionCall},
+        {"a write", [] { return write_channel(1, "x"); }, NoError},
+        {"a read of a closed channel", [&] { return read_at(2, 1, buffer); }, IllegalFunctionCall},
+        {"a close of channel 256", [] { return close_channel(256); }, IllegalFunctionCall},
+        {"a close", [] { return close_channel(1); }, NoError},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        set_last_error(step.code == NoError ? FileIoError : NoError);  // what the step must replace
+        EXPECT_EQ(step.operation(), step.code);
+        EXPECT_EQ(last_error(), step.code);
+    }
+    EXPECT_EQ(read_file(out), "x");
 }
 
 struct ReportCase {
@@ -61,8 +86,8 @@ TEST(RaiseError, WithoutATrapPrintsTheReportAndExitsWithTheCode) {
         const ProcessResult child = run_program(RUNTIME_PROBE, {"raise", std::to_string(c.code)});
         SCOPED_TRACE("code " + std::to_string(c.code));
         EXPECT_EQ(child.exit_code, reported_exit_status(c.code));
-        EXPECT_EQ(child.output, "before\n" + std::string(LineEnd) + "Aborting program due to runtime error " +
-                                    std::to_string(c.code) + c.tail + LineEnd);
+        EXPECT_EQ(child.output, "before\n" + FileLineEnd + "Aborting program due to runtime error " +
+                                    std::to_string(c.code) + c.tail + FileLineEnd);
         EXPECT_EQ(child.error, "");
     }
 }

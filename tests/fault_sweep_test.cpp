@@ -4,26 +4,26 @@
 // "Done!" over exactly the right output, or the trap or "Bad filename!" with
 // status 1; never a crash, a hang, a changed input or a wrong output.
 //
-// Each run is a child process: this program started again with --child. A
+// Each run is a child process: this program started again as a child. A
 // second sweep fails the allocations, one by one, of a run whose output names
 // its input.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "converter/converter.h"
 #include "runtime/console.h"
 #include "runtime/platform.h"
+#include "support/child_of_this_program.h"
 #include "support/child_process.h"
 #include "support/fault_injection.h"
+#include "support/files.h"
 #include "support/program_texts.h"
 
 namespace {
-
-const std::filesystem::path this_program = THIS_TEST_PROGRAM;
 
 const std::string Sprite = [] {
     std::string bytes;
@@ -48,11 +48,15 @@ void report_calls() {
     for (const std::string& entry : FaultInjector::failed_calls()) std::fprintf(stderr, "failed %s\n", entry.c_str());
 }
 
-[[noreturn]] void child_main(int fail_at, FaultMode mode, const Sweep& sweep) {
-    child_command_line = sweep.command_line;
+// The words: the call to fail, "once" or "on", the entry counted alone (or
+// none) and the command line.
+[[noreturn]] void child_main(const std::vector<std::string>& words) {
+    if (words.size() != 4) std::exit(125);
+    child_command_line = words[3];
     platform.command_line = sweep_command_line;
     std::atexit(report_calls);
-    injector = new FaultInjector(fail_at, mode, sweep.only);
+    injector = new FaultInjector(std::atoi(words[0].c_str()), words[1] == "once" ? FaultMode::Once : FaultMode::FromThenOn,
+                                 words[2]);
     runtime_start();
     converter_main();
 }
@@ -69,10 +73,9 @@ SweepRun run_with_fault(const Sweep& sweep, int fail_at, FaultMode mode) {
     ScratchDirectory folder;
     write_file(folder / "ball.raw", Sprite);
     SweepRun run;
-    run.process = run_program(this_program,
-                              {"--child", std::to_string(fail_at), mode == FaultMode::Once ? "once" : "on",
-                               sweep.only, sweep.command_line},
-                              folder.path());
+    run.process = run_as_child(
+        {std::to_string(fail_at), mode == FaultMode::Once ? "once" : "on", sweep.only, sweep.command_line},
+        folder.path());
     run.input_after = read_file(folder / "ball.raw");
     run.output_exists = std::filesystem::exists(folder / "ball.raw.out");
     run.output = read_file(folder / "ball.raw.out");
@@ -91,7 +94,7 @@ bool ends_with(const std::string& text, const std::string& tail) {
 }
 
 TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {
-    const std::string done_console = Banner + converting_line("ball.raw") + "Done!\n";
+    const std::string done_console = Banner + converting_line("ball.raw") + Done;
     const Sweep sweep{"glyphform ball.raw", ""};
     const SweepRun clean = run_with_fault(sweep, 0, FaultMode::Once);
     ASSERT_EQ(clean.process.exit_code, 0) << clean.process.output << clean.process.error;
@@ -152,11 +155,4 @@ TEST(FaultSweep, NoFailedAllocationEmptiesTheInput) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 6 && std::strcmp(argv[1], "--child") == 0) {
-        child_main(std::atoi(argv[2]), std::strcmp(argv[3], "once") == 0 ? FaultMode::Once : FaultMode::FromThenOn,
-                   Sweep{argv[5], argv[4]});
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return main_with_child(argc, argv, child_main); }

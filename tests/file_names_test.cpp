@@ -2,11 +2,11 @@
 // file, and no file with a look-alike name is ever read or written.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/program_texts.h"
 #include "support/utf8_paths.h"
 
@@ -14,36 +14,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
 const std::string Sprite = "\x3c\x7e\xff\x18\x00\x81";
 const std::string OtherSprite = "\x01\x02\x03";
 
-// Every file of `folder` by its UTF-8 name, with its bytes.
-Files files_in(const ScratchDirectory& folder) {
-    Files files;
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
-        files[utf8_text(entry.path().filename())] = read_file(entry.path());
-    }
-    return files;
-}
-
 void put_files(const ScratchDirectory& folder, const Files& files) {
     for (const auto& [name, bytes] : files) write_file(folder / utf8_path(name), bytes);
-}
-
-std::string typed(const std::vector<std::string>& arguments) {
-    std::string line;
-    for (const std::string& word : arguments) line += "[" + word + "]";
-    return line;
 }
 
 struct NamedRun {
     std::vector<std::string> arguments;
     std::string input;   // the file the run must read
     std::string output;  // the file it must write
+    Files beside = {};   // other files in the folder, which keep their bytes
 };
 
+// Ł, ź and ｂ have look-alikes in the ANSI code pages (L, z, b); a name
+// swapped for its look-alike would read or write the other file.
+const Files LookAlikes = {{"Lódz.raw", OtherSprite}, {"Lódz.txt", "keep"},
+                          {"abc.raw", OtherSprite}, {"abc.txt", "keep"}};
+
+// Each name converts into its own file, also beside a look-alike that is
+// neither read nor written.
 TEST(FileNames, EveryScriptConvertsIntoItsOwnFile) {
     const NamedRun runs[] = {
         {{"спрайт.raw"}, "спрайт.raw", "спрайт.raw.out"},
@@ -55,41 +46,23 @@ TEST(FileNames, EveryScriptConvertsIntoItsOwnFile) {
         {{"ball.raw", "-o", "ａｂｃ.txt"}, "ball.raw", "ａｂｃ.txt"},
         {{"Łódź.raw", "-o", "Łódź.txt"}, "Łódź.raw", "Łódź.txt"},
         {{"café.raw"}, "café.raw", "café.raw.out"},
+        {{"Łódź.raw"}, "Łódź.raw", "Łódź.raw.out", LookAlikes},
+        {{"Łódź.raw", "-o", "Łódź.txt"}, "Łódź.raw", "Łódź.txt", LookAlikes},
+        {{"ａｂｃ.raw", "-o", "ａｂｃ.txt"}, "ａｂｃ.raw", "ａｂｃ.txt", LookAlikes},
     };
     for (const NamedRun& r : runs) {
-        SCOPED_TRACE("arguments " + typed(r.arguments));
+        SCOPED_TRACE("arguments " + typed(r.arguments) + (r.beside.empty() ? "" : " beside look-alikes"));
         ScratchDirectory folder;
+        put_files(folder, r.beside);
         put_files(folder, {{r.input, Sprite}});
         const ProcessResult run = run_program(GLYPHFORM_PROGRAM, r.arguments, folder.path());
-        EXPECT_EQ(run.output, Banner + converting_line(r.arguments[0]) + "Done!\n");
+        EXPECT_EQ(run.output, Banner + converting_line(r.arguments[0]) + Done);
         EXPECT_EQ(run.error, "");
         EXPECT_EQ(run.exit_code, 0);
-        EXPECT_EQ(files_in(folder), (Files{{r.input, Sprite}, {r.output, sprite_source(Sprite)}}));
-    }
-}
-
-// Ł, ź and ｂ have look-alikes in the ANSI code pages (L, z, b); a name
-// swapped for its look-alike would read or write the other file.
-TEST(FileNames, ALookAlikeBesideTheNameIsNeitherReadNorWritten) {
-    const NamedRun runs[] = {
-        {{"Łódź.raw"}, "Łódź.raw", "Łódź.raw.out"},
-        {{"Łódź.raw", "-o", "Łódź.txt"}, "Łódź.raw", "Łódź.txt"},
-        {{"ａｂｃ.raw", "-o", "ａｂｃ.txt"}, "ａｂｃ.raw", "ａｂｃ.txt"},
-    };
-    const Files look_alikes = {{"Lódz.raw", OtherSprite}, {"Lódz.txt", "keep"},
-                               {"abc.raw", OtherSprite}, {"abc.txt", "keep"}};
-    for (const NamedRun& r : runs) {
-        SCOPED_TRACE("arguments " + typed(r.arguments));
-        ScratchDirectory folder;
-        put_files(folder, look_alikes);
-        put_files(folder, {{r.input, Sprite}});
-        const ProcessResult run = run_program(GLYPHFORM_PROGRAM, r.arguments, folder.path());
-        EXPECT_EQ(run.output, Banner + converting_line(r.arguments[0]) + "Done!\n");
-        EXPECT_EQ(run.exit_code, 0);
-        Files expected = look_alikes;
+        Files expected = r.beside;
         expected[r.input] = Sprite;
         expected[r.output] = sprite_source(Sprite);
-        EXPECT_EQ(files_in(folder), expected);
+        EXPECT_EQ(files_below(folder.path()), expected);
     }
 }
 
@@ -102,9 +75,9 @@ TEST(FileNames, TheLongestNameIsFoundAndRead) {
     ScratchDirectory folder;
     put_files(folder, {{longest, Sprite}});
     const ProcessResult run = run_program(GLYPHFORM_PROGRAM, {longest, "-o", "out.asm"}, folder.path());
-    EXPECT_EQ(run.output, Banner + converting_line(longest) + "Done!\n");
+    EXPECT_EQ(run.output, Banner + converting_line(longest) + Done);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(files_in(folder), (Files{{longest, Sprite}, {"out.asm", sprite_source(Sprite)}}));
+    EXPECT_EQ(files_below(folder.path()), (Files{{longest, Sprite}, {"out.asm", sprite_source(Sprite)}}));
 }
 
 // A missing name is "Bad filename!", also when a look-alike exists or a
@@ -121,7 +94,7 @@ TEST(FileNames, AMissingNameIsBadBesideALookAlikeOrASameLengthName) {
         const ProcessResult run = run_program(GLYPHFORM_PROGRAM, {name}, folder.path());
         EXPECT_EQ(run.output, Banner + BadFilename);
         EXPECT_EQ(run.exit_code, 1);
-        EXPECT_EQ(files_in(folder), present);
+        EXPECT_EQ(files_below(folder.path()), present);
     }
 }
 
@@ -147,7 +120,7 @@ void expect_refusals(const std::filesystem::path& program, const std::vector<Ref
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.error, r.error);
         EXPECT_EQ(run.exit_code, 1);
-        EXPECT_EQ(files_in(folder), files);
+        EXPECT_EQ(files_below(folder.path()), files);
     }
 }
 
@@ -172,9 +145,9 @@ TEST(FileNames, WordsAfterTheThirdAreNeverRefused) {
     put_files(folder, {{"ball.raw", Sprite}});
     const ProcessResult run =
         run_wide_command_line(GLYPHFORM_PROGRAM, L"glyphform ball.raw -o out.asm \xd800", folder.path());
-    EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + "Done!\n");
+    EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + Done);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(files_in(folder), (Files{{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}));
+    EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}));
 }
 
 // A Windows older than 10 version 1903 ignores the UTF-8 setting and keeps
@@ -192,9 +165,9 @@ TEST(FileNamesOnAnOlderWindows, ConvertWhatTheAnsiCodePageCarries) {
         const ProcessResult run = run_program(SYSTEM_CODE_PAGE_PROGRAM, r.arguments, folder.path());
         // The console lines are bytes in that code page.
         EXPECT_EQ(run.output, Banner + converting_line(r.arguments[0] == "café.raw" ? "caf\xe9.raw" : "ball.raw") +
-                                  "Done!\n");
+                                  Done);
         EXPECT_EQ(run.exit_code, 0);
-        EXPECT_EQ(files_in(folder), (Files{{r.input, Sprite}, {r.output, sprite_source(Sprite)}}));
+        EXPECT_EQ(files_below(folder.path()), (Files{{r.input, Sprite}, {r.output, sprite_source(Sprite)}}));
     }
 }
 
@@ -227,9 +200,9 @@ TEST(FileNamesOnAnOlderWindows, TheProgramsOwnPathIsNeverRefused) {
     put_files(folder, {{"ball.raw", Sprite}});
     const ProcessResult run =
         run_wide_command_line(installed, L"\"" + installed.wstring() + L"\" ball.raw -o out.asm", folder.path());
-    EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + "Done!\n");
+    EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + Done);
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(files_in(folder), (Files{{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}));
+    EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}));
 }
 #endif
 

@@ -4,20 +4,19 @@
 // time. The run must end in the trap, leave an existing output as it was,
 // make no file, and never wait.
 //
-// Each run is a child process: this program started again with --child.
+// Each run is a child process: this program started again as a child.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "converter/converter.h"
 #include "runtime/console.h"
 #include "runtime/platform.h"
+#include "support/child_of_this_program.h"
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/program_texts.h"
 
 #ifndef _WIN32
@@ -27,10 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Its own path as the build wrote it: argv[0] on Windows comes through the
-// code page, which may not carry the folder's name.
-const fs::path this_program = THIS_TEST_PROGRAM;
 
 const std::string Sprite = "\x3c\x7e\xff";
 
@@ -50,16 +45,15 @@ std::intptr_t find_first_then_change(const char* pattern, FoundEntry* entry) {
 
 const char* child_command_line() { return "glyphform ball.raw"; }
 
-[[noreturn]] void child_main(const char* what) {
-    change = what;
+// The one word says what becomes of the input.
+[[noreturn]] void child_main(const std::vector<std::string>& words) {
+    change = words.empty() ? "" : words[0];
     real_find_first = platform.find_first;
     platform.find_first = find_first_then_change;
     platform.command_line = child_command_line;
     runtime_start();
     converter_main();
 }
-
-using Files = std::map<std::string, std::string>;
 
 TEST(InputChangedAfterTheLookup, EndsInTheTrapAndLeavesTheFilesAlone) {
     std::vector<std::string> changes = {"vanish", "folder"};
@@ -72,7 +66,7 @@ TEST(InputChangedAfterTheLookup, EndsInTheTrapAndLeavesTheFilesAlone) {
             ScratchDirectory folder;
             write_file(folder / "ball.raw", Sprite);
             if (output_exists) write_file(folder / "ball.raw.out", "OLD");
-            const ProcessResult run = run_program(this_program, {"--child", what}, folder.path());
+            const ProcessResult run = run_as_child({what}, folder.path());
             EXPECT_FALSE(run.timed_out);
             EXPECT_EQ(run.exit_code, 1);
             EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + TrapLines);
@@ -85,8 +79,4 @@ TEST(InputChangedAfterTheLookup, EndsInTheTrapAndLeavesTheFilesAlone) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) child_main(argv[2]);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return main_with_child(argc, argv, child_main); }

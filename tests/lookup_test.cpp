@@ -1,3 +1,6 @@
+// The file lookup: the first entry that matches a pattern and passes the
+// attribute mask, a continued search with the stored mask, and the search
+// left open between calls, on the real file system and on a scripted one.
 #include "runtime/lookup.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 
 #include "runtime/platform.h"
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/fake_search.h"
 #include "support/platform_override.h"
 #include "support/unprivileged.h"
@@ -38,14 +42,6 @@ public:
 private:
     fs::path saved_;
 };
-
-void make_hidden(const fs::path& path) {
-#ifdef _WIN32
-    SetFileAttributesA(path.string().c_str(), FILE_ATTRIBUTE_HIDDEN);
-#else
-    (void)path;  // a name that begins with a dot is hidden already
-#endif
-}
 
 void make_read_only(const fs::path& path) {
 #ifdef _WIN32
@@ -113,7 +109,7 @@ TEST_F(RealLookup, MissingEntriesGiveEmptyText) {
 TEST_F(RealLookup, PlainHiddenAndReadOnlyFilesAreFound) {
     write_file("plain.raw", "p");
     write_file(HiddenName, "h");
-    make_hidden(HiddenName);
+    hide_file(HiddenName);
     write_file("locked.raw", "r");
     make_read_only("locked.raw");
     for (const char* name : {"plain.raw", HiddenName, "locked.raw"}) {
@@ -169,7 +165,7 @@ TEST_F(FakedLookup, EffectiveMaskDecidesWhichEntriesQualify) {
         {0x7fffff00, 0x01, false},
     };
     for (const MaskCase& row : cases) {
-        script({entry(row.attributes, "entry.raw")});
+        script({reported_entry(row.attributes, "entry.raw")});
         EXPECT_EQ(find_first_file("*", row.mask).view(), row.qualifies ? "entry.raw" : "")
             << "mask " << row.mask << ", attributes 0x" << std::hex << row.attributes;
         // A lone entry that does not qualify ends the search there and then.
@@ -183,27 +179,19 @@ TEST_F(FakedLookup, EffectiveMaskDecidesWhichEntriesQualify) {
 }
 
 TEST_F(FakedLookup, SubdirectoryBeforeFileYieldsTheFile) {
-    script({entry(0x10, "."), entry(0x10, ".."), entry(0x30, "sprites"), entry(0x20, "ball.raw")});
+    script({reported_entry(0x10, "."), reported_entry(0x10, ".."), reported_entry(0x30, "sprites"), reported_entry(0x20, "ball.raw")});
     EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "ball.raw");
     EXPECT_EQ(take_calls(),
               (std::vector<std::string>{"first *", "next 7", "next 7", "next 7"}));
 }
 
 TEST_F(FakedLookup, PatternReachesThePlatformUnchanged) {
-    script({entry(0, "ball.raw")});
+    script({reported_entry(0, "ball.raw")});
     for (const char* pattern : {"sprites\\ball.raw", "sprites/ball.raw", " ball.raw ", "*.RAW",
                                 "\"ball.raw\""}) {
         find_first_file(pattern, ExistenceMask);
         EXPECT_EQ(fake_search.calls.back(), std::string("first ") + pattern);
     }
-}
-
-TEST_F(FakedLookup, NoQualifyingEntryClosesTheSearch) {
-    script({entry(0x10, "one"), entry(0x08, "volume")});
-    EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "");
-    EXPECT_EQ(find_first_file("", ExistenceMask).view(), "");
-    EXPECT_EQ(take_calls(),
-              (std::vector<std::string>{"first *", "next 7", "next 7", "close 7"}));
 }
 
 TEST_F(FakedLookup, FailedStartLeavesNoSearchOpen) {
@@ -220,20 +208,54 @@ TEST_F(FakedLookup, EmptyPatternWithNoSearchOpenCallsNothing) {
     EXPECT_EQ(take_calls(), std::vector<std::string>{});
 }
 
-TEST_F(FakedLookup, EmptyPatternContinuesWithTheStoredMask) {
-    script({entry(0, "a.raw"), entry(0x10, "sprites"), entry(0x01, "b.raw")});
-    EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "a.raw");
-    // The directory would qualify under the mask of this call; the search's
-    // own mask skips it.
-    EXPECT_EQ(find_first_file("", 0x10).view(), "b.raw");
-    EXPECT_EQ(find_first_file("", 0x10).view(), "");
-    EXPECT_EQ(find_first_file("", 0x10).view(), "");
-    EXPECT_EQ(take_calls(),
-              (std::vector<std::string>{"first *", "next 7", "next 7", "next 7", "close 7"}));
+// A search goes on with the mask it was started with, whatever mask the
+// call that continues it names, skips what that mask refuses, and closes
+// once no entry is left; with no search open an empty pattern calls nothing.
+TEST_F(FakedLookup, ContinuedSearchUsesItsOwnMaskAndClosesAtItsEnd) {
+    struct Step {
+        const char* pattern;
+        std::int32_t mask;
+        std::string found;
+        std::vector<std::string> calls;  // the platform calls this step makes
+    };
+    struct Case {
+        const char* what;
+        std::vector<FoundEntry> entries;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"no entry qualifies",
+         {reported_entry(0x10, "one"), reported_entry(0x08, "volume")},
+         {{"*", ExistenceMask, "", {"first *", "next 7", "next 7", "close 7"}}, {"", ExistenceMask, "", {}}}},
+        // The directory would qualify under the mask of these calls; the
+        // search's own mask skips it.
+        {"a later call names another mask",
+         {reported_entry(0, "a.raw"), reported_entry(0x10, "sprites"), reported_entry(0x01, "b.raw")},
+         {{"*", ExistenceMask, "a.raw", {"first *"}},
+          {"", 0x10, "b.raw", {"next 7", "next 7"}},
+          {"", 0x10, "", {"next 7", "close 7"}},
+          {"", 0x10, "", {}}}},
+        {"no qualifying entry after the last found",
+         {reported_entry(0, "a.raw"), reported_entry(DirectoryAttribute, "sprites"),
+          reported_entry(VolumeLabelAttribute, "label")},
+         {{"*", ExistenceMask, "a.raw", {"first *"}},
+          {"", ExistenceMask, "", {"next 7", "next 7", "next 7", "close 7"}},
+          {"", ExistenceMask, "", {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_search = FakeSearch();
+        script(c.entries);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(std::string("pattern \"") + step.pattern + "\", mask " + std::to_string(step.mask));
+            EXPECT_EQ(find_first_file(step.pattern, step.mask).view(), step.found);
+            EXPECT_EQ(take_calls(), step.calls);
+        }
+    }
 }
 
 TEST_F(FakedLookup, SecondLookupClosesTheFirstSearch) {
-    script({entry(0, "a.raw"), entry(0, "b.raw")});
+    script({reported_entry(0, "a.raw"), reported_entry(0, "b.raw")});
     EXPECT_EQ(find_first_file("a*", ExistenceMask).view(), "a.raw");
     EXPECT_EQ(find_first_file("b*", ExistenceMask).view(), "a.raw");
     EXPECT_EQ(take_calls(), (std::vector<std::string>{"first a*", "close 7", "first b*"}));
@@ -243,7 +265,7 @@ TEST_F(FakedLookup, SecondLookupClosesTheFirstSearch) {
 }
 
 TEST_F(FakedLookup, NoStorageForTheNameGivesEmptyTextAndKeepsTheSearch) {
-    script({entry(0, "a.raw"), entry(0, "b.raw")});
+    script({reported_entry(0, "a.raw"), reported_entry(0, "b.raw")});
     {
         PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate, fake_allocate};
         fake_search.storage_after_first = false;
@@ -255,9 +277,8 @@ TEST_F(FakedLookup, NoStorageForTheNameGivesEmptyTextAndKeepsTheSearch) {
 }
 
 TEST_F(FakedLookup, NoStorageForThePatternGivesEmptyText) {
-    script({entry(0, "a.raw")});
-    PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate,
-                                                            [](std::size_t) -> void* { return nullptr; }};
+    script({reported_entry(0, "a.raw")});
+    PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate, no_storage};
     EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "");
     EXPECT_EQ(take_calls(), std::vector<std::string>{});
 }

@@ -1,8 +1,10 @@
+// The directory search that the POSIX build supplies: wildcard matching,
+// the attribute word of each kind of entry, patterns with folders, and the
+// handles of open searches.
 #include "runtime/posix/search.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,7 +14,7 @@
 #include <vector>
 
 #include "runtime/lookup.h"
-#include "support/child_process.h"
+#include "support/files.h"
 #include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -180,15 +182,14 @@ TEST_F(PosixSearch, RelativePatternsAndTheRootDirectory) {
     EXPECT_EQ(at_root.count(top), 1u) << top;
 }
 
-TEST_F(PosixSearch, EntriesComeInDirectoryOrder) {
+// The platform's order is the directory's own, as any listing of it
+// gives the names: neither sorted nor otherwise rearranged.
+TEST_F(PosixSearch, EntriesComeInTheOrderTheDirectoryListsThem) {
     for (char name = 'a'; name <= 't'; ++name) write_file(scratch_ / std::string{'f', name}, "x");
     std::vector<std::string> listed;
-    DIR* directory = opendir(scratch_.path().c_str());
-    ASSERT_NE(directory, nullptr);
-    while (const dirent* found = readdir(directory)) {
-        if (wildcard_match("f*", found->d_name)) listed.push_back(found->d_name);
+    for (const auto& listed_entry : fs::directory_iterator(scratch_.path())) {
+        listed.push_back(listed_entry.path().filename().string());
     }
-    closedir(directory);
 
     std::vector<std::string> searched;
     FoundEntry entry = {};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/program_texts.h"
 
 namespace {
@@ -36,9 +37,7 @@ TEST(UsageDecision, ShowsUsageExactlyForTheUsageCommandLines) {
     };
     ScratchDirectory folder;
     for (const Decision& d : decisions) {
-        std::string typed;
-        for (const std::string& word : d.arguments) typed += "[" + word + "]";
-        SCOPED_TRACE("arguments " + typed);
+        SCOPED_TRACE("arguments " + typed(d.arguments));
         const ProcessResult run = run_program(GLYPHFORM_PROGRAM, d.arguments, folder.path());
         EXPECT_EQ(run.output, Banner + d.after_banner);
         EXPECT_EQ(run.exit_code, d.exit_code);
@@ -66,7 +65,7 @@ const std::string RefusalEnd = "\": it holds a double quote or a carriage return
 // program as it was given: the run ends before anything is written or opened.
 // The folder holds ball.raw, and the files x and ab that such words would
 // otherwise name.
-TEST(ArgumentVector, RefusesAWordThatNoCommandLineCarries) {
+TEST(ArgumentsOfARun, RefusesAWordThatNoCommandLineCarries) {
     const RefusedVector vectors[] = {
         {{"ball.raw", "-o", "a\"b"}, "glyphform: cannot take argument 3, \"a\\\"b" + RefusalEnd},
         {{"x\r.raw", "-o", "y.asm"}, "glyphform: cannot take argument 1, \"x\\r.raw" + RefusalEnd},
@@ -89,7 +88,7 @@ TEST(ArgumentVector, RefusesAWordThatNoCommandLineCarries) {
 
 // The program's own path may hold any byte; it never spills into the
 // arguments, which reach the program unchanged.
-TEST(ArgumentVector, TheProgramPathMayHoldAnyByte) {
+TEST(ArgumentsOfARun, TheProgramPathMayHoldAnyByte) {
     for (const char* folder_name : {"q\"dir", "my \"tools\"", "a\rb", "\" -h \"", "tab\tand blank "}) {
         SCOPED_TRACE(folder_name);
         ScratchDirectory folder;
@@ -99,7 +98,7 @@ TEST(ArgumentVector, TheProgramPathMayHoldAnyByte) {
         write_file(folder / "my ball.raw", "\x3c\x7e\xff");
         const ProcessResult run =
             run_program(folder / folder_name / "glyphform", {"my ball.raw", "-o", "out.asm"}, folder.path());
-        EXPECT_EQ(run.output, Banner + converting_line("my ball.raw") + "Done!\n");
+        EXPECT_EQ(run.output, Banner + converting_line("my ball.raw") + Done);
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(read_file(folder / "out.asm"), sprite_source("\x3c\x7e\xff"));
     }
@@ -108,7 +107,7 @@ TEST(ArgumentVector, TheProgramPathMayHoldAnyByte) {
 
 // The program reads three arguments: a later word changes nothing, whatever
 // it holds, on either build.
-TEST(ArgumentVector, AWordAfterTheThirdIsNeverRead) {
+TEST(ArgumentsOfARun, AWordAfterTheThirdIsNeverRead) {
     const std::vector<std::string> vectors[] = {
         {"ball.raw", "-o", "out.asm", "extra\"q"},
         {"ball.raw", "-o", "out.asm", "\"", "a\rb"},
@@ -119,7 +118,7 @@ TEST(ArgumentVector, AWordAfterTheThirdIsNeverRead) {
         ScratchDirectory folder;
         write_file(folder / "ball.raw", "\x3c\x7e\xff");
         const ProcessResult run = run_program(GLYPHFORM_PROGRAM, arguments, folder.path());
-        EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + "Done!\n");
+        EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + Done);
         EXPECT_EQ(run.error, "");
         EXPECT_EQ(run.exit_code, 0);
         const std::string output = arguments[2].empty() ? "ball.raw.out" : "out.asm";

@@ -6,12 +6,12 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/program_texts.h"
 #include "support/utf8_paths.h"
 #include "support/unprivileged.h"
@@ -20,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
 const std::string Sprite = "\x3c\x7e\xff";
-const std::string Done = "Done!\n";
 const std::string Converting = converting_line("ball.raw");
 
 struct FaultRun {
@@ -364,21 +361,6 @@ TEST(RealFault, FileSizeLimitEndsInTheTrap) {
     EXPECT_EQ(run.created, (Files{{"ball.raw.out", source.substr(0, Limit)}}));
 }
 
-// The command gets the channel's pipe and the standard descriptors, and no
-// other stream of the run: ls lists the descriptors it inherited, and its own.
-TEST(RealFault, ACommandHoldsNoChannelOfTheRun) {
-    ScratchDirectory folder;
-    write_file(folder / "ball.raw", Sprite);
-    const ProcessResult run = run_program(
-        GLYPHFORM_PROGRAM, {"ball.raw", "-o", "PIPE:cat >/dev/null; ls -l /proc/self/fd >descriptors.txt"},
-        folder.path());
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.output, Banner + Converting + Done);
-    const std::string descriptors = read_file(folder / "descriptors.txt");
-    EXPECT_NE(descriptors.find("descriptors.txt"), std::string::npos) << descriptors;
-    EXPECT_EQ(descriptors.find("ball.raw"), std::string::npos) << descriptors;
-}
-
 #endif
 
 // What the program does when the system's shell runs it in `folder` with
@@ -402,68 +384,52 @@ ProcessResult run_through_shell(const ScratchDirectory& folder, const std::strin
 // A standard stream that stands on the input: the lines that CON: or ERR:
 // sent there would land in the input and be read back as sprite bytes. The
 // channel is refused and the run ends in the trap; the console messages go
-// wherever the caller sent standard output, as always.
-TEST(StandardStreamOnTheInput, IsRefusedAsTheLinesChannel) {
+// wherever the caller sent standard output, as always. An output that is
+// the program's own standard output or error, when that is a regular file,
+// would be emptied under the messages written there and then mixed with
+// them. It is refused before it is emptied; CON: and ERR: are the names for
+// these streams.
+TEST(StandardStreamOnAFile, IsRefusedAsTheLinesChannel) {
     struct Case {
         const char* what;
         std::string command;
+        std::optional<std::string> log_before;  // log.txt before the run; none: no such file
         std::string input_after;
-        std::string output;  // captured standard output
-    };
-    const std::string trapped = Banner + Converting + TrapLines;
-    const Case cases[] = {
-        {"ERR: on 2>>", "ball.raw -o ERR: 2>>ball.raw", Sprite, trapped},
-        {"CON: on 1>>", "ball.raw -o CON: >>ball.raw", Sprite + trapped, ""},
-#ifndef _WIN32
-        {"ERR: on 2<>", "ball.raw -o ERR: 2<>ball.raw", Sprite, trapped},
-        {"CON: on 1<>, messages over the input's start", "ball.raw -o CON: 1<>ball.raw", trapped, ""},
-#endif
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchDirectory folder;
-        write_file(folder / "ball.raw", Sprite);
-        const ProcessResult run = run_through_shell(folder, c.command);
-        EXPECT_EQ(run.exit_code, 1);
-        EXPECT_EQ(run.output, c.output);
-        EXPECT_EQ(run.error, "");
-        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", c.input_after}}));
-    }
-}
-
-// An output that is the program's own standard output or error, when that
-// is a regular file, would be emptied under the messages written there and
-// then mixed with them. It is refused before it is emptied; CON: and ERR:
-// are the names for these streams.
-TEST(StandardStreamAsAFile, IsRefusedAsAnOutputFile) {
-    struct Case {
-        const char* what;
-        std::string command;
-        std::string log_before;
         std::string log_after;
         std::string output;  // captured standard output
     };
     const std::string trapped = Banner + Converting + TrapLines;
     const Case cases[] = {
-        {"standard output's file by its name", "ball.raw -o log.txt >>log.txt", "earlier\n", "earlier\n" + trapped,
-         ""},
-        {"standard error's file by its name", "ball.raw -o log.txt 2>>log.txt", "earlier\n", "earlier\n", trapped},
+        {"ERR: on 2>>", "ball.raw -o ERR: 2>>ball.raw", std::nullopt, Sprite, "", trapped},
+        {"CON: on 1>>", "ball.raw -o CON: >>ball.raw", std::nullopt, Sprite + trapped, "", ""},
 #ifndef _WIN32
-        {"/dev/stdout", "ball.raw -o /dev/stdout >log.txt", "", trapped, ""},
-        {"/dev/stderr", "ball.raw -o /dev/stderr >log.txt 2>&1", "", trapped, ""},
-        {"/dev/stderr, appended", "ball.raw -o /dev/stderr 2>>log.txt", "earlier\n", "earlier\n", trapped},
-        {"/dev/fd/1", "ball.raw -o /dev/fd/1 1<>log.txt", "", trapped, ""},
+        {"ERR: on 2<>", "ball.raw -o ERR: 2<>ball.raw", std::nullopt, Sprite, "", trapped},
+        {"CON: on 1<>, messages over the input's start", "ball.raw -o CON: 1<>ball.raw", std::nullopt, trapped, "",
+         ""},
+#endif
+        {"standard output's file by its name", "ball.raw -o log.txt >>log.txt", "earlier\n", Sprite,
+         "earlier\n" + trapped, ""},
+        {"standard error's file by its name", "ball.raw -o log.txt 2>>log.txt", "earlier\n", Sprite, "earlier\n",
+         trapped},
+#ifndef _WIN32
+        {"/dev/stdout", "ball.raw -o /dev/stdout >log.txt", "", Sprite, trapped, ""},
+        {"/dev/stderr", "ball.raw -o /dev/stderr >log.txt 2>&1", "", Sprite, trapped, ""},
+        {"/dev/stderr, appended", "ball.raw -o /dev/stderr 2>>log.txt", "earlier\n", Sprite, "earlier\n", trapped},
+        {"/dev/fd/1", "ball.raw -o /dev/fd/1 1<>log.txt", "", Sprite, trapped, ""},
 #endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDirectory folder;
         write_file(folder / "ball.raw", Sprite);
-        write_file(folder / "log.txt", c.log_before);
+        if (c.log_before) write_file(folder / "log.txt", *c.log_before);
         const ProcessResult run = run_through_shell(folder, c.command);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.output, c.output);
-        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"log.txt", c.log_after}}));
+        EXPECT_EQ(run.error, "");
+        Files expected = {{"ball.raw", c.input_after}};
+        if (c.log_before) expected["log.txt"] = c.log_after;
+        EXPECT_EQ(files_below(folder.path()), expected);
     }
 }
 
@@ -476,17 +442,12 @@ TEST(RealFault, ACommandInheritsNoFileOfTheRun) {
     write_file(folder / "ball.raw", Sprite);
     write_file(folder / "locked.raw", Sprite);
     fs::permissions(folder / "locked.raw", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const fs::path probe = fs::path(INHERITED_FILES).filename();
-    fs::copy_file(INHERITED_FILES, folder / probe);
+    const std::string probe = pipe_to_copy_of(INHERITED_FILES, folder.path(), "");  // the input and the report follow
     as_unprivileged_user(folder.path(), [&] {
         for (const std::string input : {"ball.raw", "locked.raw"}) {
             SCOPED_TRACE(input);
-#ifdef _WIN32
-            const std::string command = "PIPE:.\\" + probe.string() + " " + input + " found.txt";
-#else
-            const std::string command = "PIPE:./" + probe.string() + " " + input + " found.txt";
-#endif
-            const ProcessResult run = run_program(GLYPHFORM_PROGRAM, {input, "-o", command}, folder.path());
+            const ProcessResult run =
+                run_program(GLYPHFORM_PROGRAM, {input, "-o", probe + input + " found.txt"}, folder.path());
             EXPECT_EQ(run.exit_code, 0);
             EXPECT_EQ(run.output, Banner + converting_line(input) + Done);
             EXPECT_EQ(read_file(folder / "found.txt"), "none" + FileLineEnd);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/utf8_paths.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +58,9 @@ void start_from_copy(const std::filesystem::path& program, const std::filesystem
 std::filesystem::path program_to_start(const std::filesystem::path& program);
 
 // Windows only: runs `program` with exactly `command_line` as its raw line.
+// A run that cannot be set up (on POSIX, every one: its processes take an
+// argument vector) fails the current test with the reason, as run_program
+// does.
 ProcessResult run_raw_command_line(const std::filesystem::path& program,
                                    const std::string& command_line,
                                    const std::filesystem::path& directory = {},
@@ -72,31 +74,15 @@ ProcessResult run_wide_command_line(const std::filesystem::path& program,
                                     const std::filesystem::path& directory = {},
                                     const ChildSetup& setup = {});
 
+// The arguments of a run, each in brackets, for the trace of a failure.
+std::string typed(const std::vector<std::string>& arguments);
+
+// The name of an output that feeds the lines to a copy of `program` put
+// into `folder`, started there with `arguments`: "PIPE:./copy arguments",
+// or with a backslash on Windows.
+std::string pipe_to_copy_of(const std::filesystem::path& program, const std::filesystem::path& folder,
+                            const std::string& arguments);
+
 // The status a parent sees for a child that ended with exit(status):
 // all 32 bits on Windows, the low eight on POSIX.
 int reported_exit_status(int status);
-
-// Reads a whole file as bytes; empty if it cannot be read.
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& bytes);
-
-// Gives a file the hidden attribute; on POSIX its leading dot already hides it.
-void hide_file(const std::filesystem::path& path);
-
-// Every regular file below `folder`, by its path relative to it (with
-// forward slashes), with its bytes.
-std::map<std::string, std::string> files_below(const std::filesystem::path& folder);
-
-// A fresh, empty directory removed again at the end of the scope.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};

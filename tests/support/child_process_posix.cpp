@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/child_process.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -187,11 +188,8 @@ ProcessResult run_program(const fs::path& program, const std::vector<std::string
     return run_program(program, arguments, directory, ChildSetup{});
 }
 
-ProcessResult run_raw_command_line(const fs::path&, const std::string&, const fs::path&, const ChildSetup&) {
-    // POSIX processes get an argument vector, never a raw line.
-    return ProcessResult{};
+ProcessResult run_raw_command_line(const fs::path& program, const std::string&, const fs::path&, const ChildSetup&) {
+    return not_started(program, "a POSIX process takes an argument vector, never a raw command line");
 }
 
 int reported_exit_status(int status) { return status & 0xff; }
-
-void hide_file(const fs::path&) {}

@@ -8,6 +8,7 @@
 
 #include "runtime/composed_command_line.h"
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/utf8_paths.h"
 
 namespace fs = std::filesystem;
@@ -102,22 +103,35 @@ ProcessResult run_wide_command_line(const fs::path& program, const std::wstring&
                                     const fs::path& directory, const ChildSetup& setup) {
     ScratchDirectory capture;
     ProcessResult result;
-    HANDLE in = setup.input == Stream::Closed ? nullptr : open_inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    HANDLE out = open_output(setup.output, capture / "stdout");
-    HANDLE err = open_output(setup.error, capture / "stderr");
+    std::string handle_failure;  // the first standard handle that could not be made, and why
+    const auto made = [&](HANDLE handle, const char* stream) {
+        if (handle == INVALID_HANDLE_VALUE && handle_failure.empty()) {
+            handle_failure = std::string("setting up its standard ") + stream + ": " + error_text(GetLastError());
+        }
+        return handle;
+    };
+    HANDLE in = setup.input == Stream::Closed
+                    ? nullptr
+                    : made(open_inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING), "input");
+    HANDLE out = made(open_output(setup.output, capture / "stdout"), "output");
+    HANDLE err = made(open_output(setup.error, capture / "stderr"), "error");
     const auto close_handles = [&] {
         for (HANDLE handle : {in, out, err}) {
             if (handle != INVALID_HANDLE_VALUE && handle != nullptr) CloseHandle(handle);
         }
     };
-    if ((setup.input != Stream::Usual && setup.input != Stream::Closed) || setup.file_size_limit != 0 ||
-        out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
-        close_handles();
-        return result;  // a setup Windows cannot make: exit code -1
+    if (setup.input != Stream::Usual && setup.input != Stream::Closed) {
+        result.start_failure = "Windows gives a child no other standard input than the null device or none";
+    } else if (setup.file_size_limit != 0) {
+        result.start_failure = "Windows has no file-size limit";
+    } else if (!handle_failure.empty()) {
+        result.start_failure = handle_failure;
+    } else {
+        run_child(program, command_line, directory, in, out, err, result);
     }
-    run_child(program, command_line, directory, in, out, err, result);
     close_handles();
     report_start_failure(program, result);
+    if (!result.start_failure.empty()) return result;
     result.output = read_file(capture / "stdout");
     result.error = read_file(capture / "stderr");
     return result;
@@ -143,8 +157,3 @@ ProcessResult run_program(const fs::path& program, const std::vector<std::string
 }
 
 int reported_exit_status(int status) { return status; }
-
-void hide_file(const fs::path& path) {
-    const std::wstring name = path.wstring();
-    SetFileAttributesW(name.c_str(), GetFileAttributesW(name.c_str()) | FILE_ATTRIBUTE_HIDDEN);
-}

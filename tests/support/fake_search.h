@@ -54,7 +54,7 @@ inline void* fake_allocate(std::size_t size) {
 }
 
 // A directory entry as the platform reports it.
-inline FoundEntry entry(std::uint32_t attributes, const char* name) {
+inline FoundEntry reported_entry(std::uint32_t attributes, const char* name) {
     FoundEntry made = {};
     made.attributes = attributes;
     std::strncpy(made.name, name, sizeof made.name - 1);

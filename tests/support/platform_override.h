@@ -1,6 +1,8 @@
 // Swaps one entry of the platform table for the life of a scope.
 #pragma once
 
+#include <cstddef>
+
 #include "runtime/platform.h"
 
 template <typename Entry>
@@ -21,3 +23,6 @@ private:
     Entry Platform::*entry_;
     Entry saved_;
 };
+
+// A stand-in for Platform::allocate that has no storage to give.
+inline void* no_storage(std::size_t) { return nullptr; }

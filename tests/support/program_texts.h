@@ -1,5 +1,6 @@
 // The console texts of the program and the sprite source it writes, as the
-// tests of whole runs expect them.
+// tests of whole runs expect them. The build hands in the project's version
+// as GLYPHFORM_VERSION.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +14,7 @@ inline const std::string FileLineEnd = "\n";
 
 inline const std::string Banner =
     "Simple raw sprite data to ACME compatible data converter.\n"
-    "glyphform 1.0.0, MIT licence\n"
+    "glyphform " GLYPHFORM_VERSION ", MIT licence\n"
     "\n"
     "\n";
 
@@ -28,6 +29,8 @@ inline const std::string Usage =
     "in your favorite editor and copy_n_paste into your sourcecode.\n";
 
 inline const std::string BadFilename = "Bad filename!\n";
+
+inline const std::string Done = "Done!\n";
 
 inline const std::string TrapLines =
     "Fatal error occured!\n"

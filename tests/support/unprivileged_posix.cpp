@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/unprivileged.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,299 @@
+// The guard of the Output opens: an Output, or a CON: or ERR: channel, that
+// may write into or empty the file of another channel or of a standard
+// stream is refused and leaves every file as it was; what is nobody's file
+// (a new file, the null device, a FIFO, a stream the platform cannot
+// identify) stops nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/channel_fakes.h"
+#include "support/platform_override.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Identities as a fake identify_file gives them.
+enum class Identities {
+    Unknown,     // the platform cannot tell
+    AllOneFile,  // every file is one and the same
+    OneIndex,    // every file has index 1; the real index stands in the volume
+};
+
+// State of this file's fakes; reset before every test.
+struct GuardFakes {
+    Identities identities = Identities::Unknown;
+    std::string designated_name;  // what an output's name has turned into
+    int emptied = 0;              // regular files emptied
+};
+GuardFakes guard_fakes;
+
+bool fake_identify_file(std::FILE* stream, FileIdentity* identity) {
+    if (guard_fakes.identities == Identities::Unknown || !real.identify_file(stream, identity)) return false;
+    if (identity->kind != FileKind::Regular) return true;
+    if (guard_fakes.identities == Identities::AllOneFile) {
+        *identity = FileIdentity{FileKind::Regular, 1, 1};
+    } else {
+        *identity = FileIdentity{FileKind::Regular, identity->index, 1};
+    }
+    return true;
+}
+bool identify_all_but_the_standard_streams(std::FILE* stream, FileIdentity* identity) {
+    return stream != fakes.output && stream != fakes.error && real.identify_file(stream, identity);
+}
+bool unidentifiable(std::FILE*, FileIdentity*) { return false; }
+std::FILE* open_existing_of_the_designated_name(const char*, FileAccess access, FileForm form) {
+    return real.open_existing_file(guard_fakes.designated_name.c_str(), access, form);
+}
+bool counted_empty_regular_file(std::FILE* stream) {
+    ++guard_fakes.emptied;
+    return real.empty_regular_file(stream);
+}
+
+class ChannelGuard : public Channels {
+protected:
+    void SetUp() override {
+        Channels::SetUp();
+        guard_fakes = GuardFakes{};
+    }
+};
+
+// Output empties its file; the file an open channel holds, whichever its
+// number, is refused under every name it has, and keeps its bytes.
+TEST_F(ChannelGuard, OutputRefusesTheFileAnOpenChannelHolds) {
+    fs::create_directory(scratch / "sprites");
+    write_file(scratch / "sprites" / "input", "INPUT");
+    fs::create_hard_link(scratch / "sprites" / "input", scratch / "linked");
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    for (ChannelNumber holder : {1, 200}) {
+        SCOPED_TRACE(holder);
+        write_file(scratch / "sprites" / "input", "INPUT");
+        write_file(path("other"), "OTHER");
+        ASSERT_EQ(open_channel(holder, path("sprites/input"), Binary), NoError);
+        ASSERT_EQ(open_channel(2, "CON:", Output), NoError);
+        for (const fs::path& name : {scratch / "sprites" / "input",
+                                     scratch / "sprites" / ".." / "sprites" / "input", scratch / "linked"}) {
+            for (char separator : {'/', '\\'}) {
+                SCOPED_TRACE(with_separator(name, separator));
+                set_last_error(NoError);
+                EXPECT_EQ(open_channel(3, with_separator(name, separator), Output), FileIoError);
+                EXPECT_EQ(last_error(), FileIoError);
+                EXPECT_EQ(write_channel(3, "x"), IllegalFunctionCall);  // stays closed
+            }
+        }
+        EXPECT_EQ(read_file(scratch / "sprites" / "input"), "INPUT");
+        EXPECT_EQ(read_bytes(holder, 1), "I");
+
+        for (const std::string& name : {path("other"), path("missing")}) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(open_channel(3, name, Output), NoError);
+            EXPECT_EQ(close_channel(3), NoError);
+            EXPECT_EQ(read_file(name), "");
+        }
+        ASSERT_EQ(close_channel(holder), NoError);  // once no channel holds it, it may be emptied
+        ASSERT_EQ(open_channel(3, path("sprites/input"), Output), NoError);
+        EXPECT_EQ(close_channel(0), NoError);
+        EXPECT_EQ(read_file(scratch / "sprites" / "input"), "");
+        fs::remove(path("missing"));
+    }
+}
+
+// The check is made on the file the open found, whatever the name meant a
+// moment before; a file that cannot be identified may be the input.
+TEST_F(ChannelGuard, OutputEmptiesNothingThatMayBeTheInput) {
+    write_file(scratch / "ball.raw", "INPUT");
+    write_file(scratch / "out.asm", "OLD");
+    ASSERT_EQ(open_channel(1, path("ball.raw"), Binary), NoError);
+    PlatformOverride empty(&Platform::empty_regular_file, counted_empty_regular_file);
+    {
+        guard_fakes.designated_name = path("ball.raw");
+        PlatformOverride output(&Platform::open_existing_file, open_existing_of_the_designated_name);
+        EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileIoError);
+    }
+    {
+        PlatformOverride identity(&Platform::identify_file, unidentifiable);
+        EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileIoError);
+    }
+    EXPECT_EQ(guard_fakes.emptied, 0);
+    EXPECT_EQ(write_channel(2, "x"), IllegalFunctionCall);
+    EXPECT_EQ(read_file(scratch / "ball.raw"), "INPUT");
+    EXPECT_EQ(read_file(scratch / "out.asm"), "OLD");
+}
+
+// One file is one volume and one index: files on two volumes whose indexes
+// agree are two files, and that one is emptied. An Output that is refused
+// has made no file: only a file that is there is looked at, and a missing
+// one is created only when nothing can stop it.
+TEST_F(ChannelGuard, OutputOnAFileThatMayBeTheInputIsRefusedAndMakesNoFile) {
+    write_file(path("input"), "INPUT");
+    write_file(path("other"), "OTHER");
+    fs::create_hard_link(path("input"), path("linked"));
+    struct Case {
+        const char* what;
+        std::string name;
+        Identities identities;
+        RuntimeErrorCode code;
+    };
+    std::vector<Case> cases = {
+        {"the input under another name", path("linked"), Identities::OneIndex, FileIoError},
+        {"a file that cannot be identified", path("other"), Identities::Unknown, FileIoError},
+        {"a file that looks like the input", path("other"), Identities::AllOneFile, FileIoError},
+        {"a wildcard", path("*.asm"), Identities::OneIndex, FileNotFound},
+        {"a question mark", path("ball?.asm"), Identities::OneIndex, FileNotFound},
+        {"a missing folder", path("nowhere/out.asm"), Identities::OneIndex, FileNotFound},
+#ifndef _WIN32
+        {"a link to nothing", path("dangling"), Identities::OneIndex, FileNotFound},  // creating would follow it
+#endif
+        {"a file whose index agrees on another volume", path("other"), Identities::OneIndex, NoError},
+    };
+#ifndef _WIN32
+    fs::create_symlink(path("elsewhere"), path("dangling"));
+#endif
+    PlatformOverride identify(&Platform::identify_file, fake_identify_file);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path("other"), "OTHER");
+        Files expected = files_below(scratch.path());
+        if (c.code == NoError) expected[fs::path(c.name).filename().string()] = "";
+        guard_fakes.identities = c.identities;
+        ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+        EXPECT_EQ(open_channel(2, c.name, Output), c.code);
+        EXPECT_EQ(close_channel(0), NoError);
+        EXPECT_EQ(files_below(scratch.path()), expected);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path("elsewhere"))));
+    }
+    ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+    // A brand-new file is nobody's: it is never looked at, so it opens
+    // whatever the identities say.
+    guard_fakes.identities = Identities::AllOneFile;
+    ASSERT_EQ(open_channel(2, path("new.asm"), Output), NoError);
+    print_text(2, "new", false);
+    EXPECT_EQ(close_channel(2), NoError);
+    EXPECT_EQ(read_file(path("new.asm")), "new");
+    EXPECT_EQ(read_file(path("input")), "INPUT");
+}
+
+// The program's own standard output or error, when it is a file, holds the
+// messages written so far: an Output on it is refused and empties nothing.
+TEST_F(ChannelGuard, OutputRefusesTheFileOfAStandardStream) {
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
+    for (const char* stream : {"fake output", "fake error"}) {
+        SCOPED_TRACE(stream);
+        write_file(path(stream), "messages");
+        EXPECT_EQ(open_channel(2, path(stream), Output), FileIoError);
+        EXPECT_EQ(last_error(), FileIoError);
+        EXPECT_EQ(read_file(path(stream)), "messages");
+        EXPECT_EQ(write_channel(2, "x"), IllegalFunctionCall);
+    }
+}
+
+// CON: and ERR: write into whatever their stream stands on: the file that a
+// channel holds is refused there too, and keeps its bytes.
+TEST_F(ChannelGuard, StandardStreamOnAChannelsFileIsRefused) {
+    write_file(path("input"), "INPUT");
+    std::fclose(fakes.output);
+    std::fclose(fakes.error);
+    fakes.output = fakes.error = std::fopen(path("input").c_str(), "ab");
+    ASSERT_NE(fakes.output, nullptr);
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
+    for (OpenMode holder_mode : {Binary, Output}) {
+        SCOPED_TRACE(holder_mode);
+        if (holder_mode == Binary) {
+            ASSERT_EQ(open_channel(5, path("input"), Binary), NoError);
+        } else {
+            ASSERT_EQ(open_channel(5, path("another"), Output), NoError);
+            std::fclose(fakes.output);
+            fakes.output = fakes.error = std::fopen(path("another").c_str(), "ab");
+        }
+        for (const char* device : {"CON:", "ERR:", "cons:", "\\dev\\con"}) {
+            SCOPED_TRACE(device);
+            EXPECT_EQ(open_channel(2, device, Output), FileIoError);
+            EXPECT_EQ(last_error(), FileIoError);
+            EXPECT_EQ(write_channel(2, "x"), IllegalFunctionCall);
+        }
+        EXPECT_EQ(close_channel(5), NoError);
+        ASSERT_EQ(open_channel(2, "CON:", Output), NoError);  // no channel holds it any more
+        EXPECT_EQ(close_channel(2), NoError);
+    }
+    EXPECT_EQ(read_file(path("input")), "INPUT");
+}
+
+// A standard stream the platform cannot identify is nobody's file: wine
+// cannot identify the standard handles it makes of Unix descriptors, and
+// every output of such a run would be refused.
+TEST_F(ChannelGuard, StandardStreamThatCannotBeIdentifiedStopsNothing) {
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
+    PlatformOverride identify(&Platform::identify_file, identify_all_but_the_standard_streams);
+    write_file(path("input"), "INPUT");
+    write_file(path("out"), "OLD");
+    ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+    ASSERT_EQ(open_channel(2, path("out"), Output), NoError);
+    ASSERT_EQ(open_channel(3, "CON:", Output), NoError);
+    ASSERT_EQ(open_channel(4, "ERR:", Output), NoError);
+    EXPECT_EQ(close_channel(0), NoError);
+    EXPECT_EQ(read_file(path("out")), "");
+}
+
+// Only a file is emptied, and only a file is somebody's: the null device
+// and a FIFO take the lines as they are, held by another channel too, and
+// stop no other open, not even a CON: whose stream stands on them.
+TEST_F(ChannelGuard, DeviceOrFifoIsNobodysFileAndIsNeverEmptied) {
+    struct Case {
+        const char* what;
+        std::string name;
+        bool is_fifo;
+    };
+    std::vector<Case> cases = {{"the null device", NullDeviceName, false}};
+#ifndef _WIN32
+    cases.push_back({"a FIFO", path("fifo"), true});
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+#endif
+    write_file(path("input"), "INPUT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        [[maybe_unused]] int reader = -1;
+#ifndef _WIN32
+        if (c.is_fifo) {
+            reader = open(c.name.c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+        }
+#endif
+        ASSERT_EQ(open_channel(1, c.name, Binary), NoError);
+        ASSERT_EQ(open_channel(2, path("out"), Output), NoError);
+        ASSERT_EQ(open_channel(3, path("input"), Binary), NoError);
+        ASSERT_EQ(open_channel(4, c.name, Output), NoError);
+        print_text(4, "through", true);
+        EXPECT_EQ(close_channel(4), NoError);
+        std::fclose(fakes.output);
+        fakes.output = std::fopen(c.name.c_str(), "ab");
+        ASSERT_NE(fakes.output, nullptr);
+        {
+            PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+            EXPECT_EQ(open_channel(5, "CON:", Output), NoError);
+        }
+        EXPECT_EQ(close_channel(0), NoError);
+        EXPECT_EQ(read_file(path("input")), "INPUT");
+#ifndef _WIN32
+        if (c.is_fifo) {
+            char received[16] = {};
+            EXPECT_EQ(read(reader, received, sizeof received), 8);
+            EXPECT_STREQ(received, "through\n");
+            close(reader);
+        }
+#endif
+    }
+}
+
+}  // namespace

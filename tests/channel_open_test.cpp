@@ -1,0 +1,339 @@
+// Opening a file channel: the order of the attempts in Binary, the input's
+// open of only a regular file that is there, Output's emptying, and what
+// is refused before any attempt (a channel number outside the table, an
+// open channel, an empty name, an unknown mode, no storage for the name).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/channel_fakes.h"
+#include "support/platform_override.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+// What happens to a name just before its first open, as a race would have
+// it between a lookup and the open.
+enum class Swap { None, Vanish, TurnIntoAFifo, TurnIntoAFolder };
+
+// State of this file's fakes; reset before every test.
+struct OpenFakes {
+    Swap swap_before_open = Swap::None;
+    std::string appearing_bytes;  // a file of the name appears before its creation
+    std::vector<std::size_t> buffer_sizes;
+};
+OpenFakes open_fakes;
+
+std::FILE* open_existing_refusing_read_write(const char* name, FileAccess access, FileForm form) {
+    return access == FileAccess::ReadWrite ? nullptr : real.open_existing_file(name, access, form);
+}
+std::FILE* create_missing_as_the_name_appears(const char* name, FileAccess access, FileForm form) {
+    if (!open_fakes.appearing_bytes.empty()) write_file(name, std::exchange(open_fakes.appearing_bytes, {}));
+    return real.create_missing_file(name, access, form);
+}
+std::FILE* open_existing_after_a_swap(const char* name, FileAccess access, FileForm form) {
+    const Swap swap = std::exchange(open_fakes.swap_before_open, Swap::None);
+    if (swap != Swap::None) fs::remove(name);
+#ifndef _WIN32
+    if (swap == Swap::TurnIntoAFifo) {
+        EXPECT_EQ(mkfifo(name, 0600), 0);
+    }
+#endif
+    if (swap == Swap::TurnIntoAFolder) fs::create_directory(name);
+    return recording_open_existing(name, access, form);
+}
+int recording_set_buffer(std::FILE* stream, std::size_t size) {
+    open_fakes.buffer_sizes.push_back(size);
+    return real.set_buffer(stream, size);
+}
+
+// Writes below the stream, straight to its descriptor; negative on failure.
+int write_descriptor(std::FILE* stream, const char* bytes, unsigned count) {
+#ifdef _WIN32
+    return _write(_fileno(stream), bytes, count);
+#else
+    return static_cast<int>(::write(fileno(stream), bytes, count));
+#endif
+}
+
+class ChannelOpen : public Channels {
+protected:
+    void SetUp() override {
+        Channels::SetUp();
+        open_fakes = OpenFakes{};
+    }
+};
+
+// Creating is exclusive, so the order is safe: a file that refuses reading
+// and writing is there, its creation fails, and it is read alone.
+TEST_F(ChannelOpen, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
+    struct Case {
+        const char* name;
+        bool exists;
+        bool read_only;
+        std::vector<std::string> modes;
+        std::string first_byte;
+    };
+    const Case cases[] = {
+        {"writable", true, false, {"existing read-write"}, "A"},
+        {"missing", false, false, {"existing read-write", "create read-write"}, "\0"s},
+        {"read-only", true, true, {"existing read-write", "create read-write", "existing read"}, "A"},
+    };
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = path(c.name);
+        if (c.exists) write_file(name, "AB");
+        if (c.read_only) fs::permissions(name, fs::perms::owner_read, fs::perm_options::replace);
+        fakes.opened_modes.clear();
+        fakes.read_only_files = c.read_only;  // writing refused as for an ordinary user, root too
+        ASSERT_EQ(open_channel(1, name, Binary), NoError);
+        EXPECT_EQ(last_error(), NoError);
+        EXPECT_EQ(fakes.opened_modes, c.modes);
+        EXPECT_EQ(read_bytes(1, 1), c.first_byte);
+        EXPECT_EQ(close_channel(1), NoError);
+        EXPECT_EQ(read_file(name), c.exists ? "AB" : "");
+        EXPECT_TRUE(fs::exists(name));
+    }
+}
+
+// Creating is no fallback for a file that is there: an input that refused
+// reading and writing, or one that appeared just before its creation, is
+// read, not lost.
+TEST_F(ChannelOpen, BinaryNeverEmptiesAFileThatIsThere) {
+    struct Case {
+        const char* what;
+        std::string before;  // the file before the open; empty: none
+        std::string appears;  // the file that appears just before the creation; empty: none
+        std::string second_byte;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a file that refused reading and writing", "AB", "", "B", "AB"},
+        {"a file that appeared before its creation", "", "SAVED", "A", "SAVED"},
+    };
+    PlatformOverride open(&Platform::open_existing_file, open_existing_refusing_read_write);
+    PlatformOverride create(&Platform::create_missing_file, create_missing_as_the_name_appears);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = path("ball.raw");
+        fs::remove(name);
+        if (!c.before.empty()) write_file(name, c.before);
+        open_fakes.appearing_bytes = c.appears;
+        ASSERT_EQ(open_channel(1, name, Binary), NoError);
+        EXPECT_EQ(read_bytes(1, 2), c.second_byte);
+        EXPECT_EQ(close_channel(1), NoError);
+        EXPECT_EQ(read_file(name), c.after);
+    }
+}
+
+// Reading alone means that nothing can write the file through the stream,
+// not even below it, where root (or wine run by root) would be let through
+// the read-only bit.
+TEST_F(ChannelOpen, ReadOnlyOpenCannotWriteTheFile) {
+    write_file(path("input"), "INPUT");
+    std::FILE* stream = platform.open_existing_file(path("input").c_str(), FileAccess::Read, FileForm::Bytes);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_LT(write_descriptor(stream, "xx", 2), 0);
+    EXPECT_FALSE(platform.write_stream("yy", 2, stream) == 1 && platform.flush(stream) == 0);
+    platform.close_file(stream);
+    EXPECT_EQ(read_file(path("input")), "INPUT");
+}
+
+// The conversion's input open: only a regular file that is there, whatever
+// the name has become since the lookup found it; nothing is created.
+TEST_F(ChannelOpen, ExistingChannelTakesOnlyARegularFileThatIsThere) {
+    struct Case {
+        const char* what;
+        Swap swap;
+        RuntimeErrorCode code;
+        bool read_only;
+    };
+    const Case cases[] = {
+        {"a regular file", Swap::None, NoError, false},
+        {"a read-only file", Swap::None, NoError, true},
+        {"vanished", Swap::Vanish, FileNotFound, false},
+#ifndef _WIN32
+        {"a FIFO now", Swap::TurnIntoAFifo, FileNotFound, false},
+        {"a read-only FIFO now", Swap::TurnIntoAFifo, FileNotFound, true},
+#endif
+        {"a folder now", Swap::TurnIntoAFolder, FileNotFound, false},
+    };
+    PlatformOverride open(&Platform::open_existing_file, open_existing_after_a_swap);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory folder;
+        const std::string name = (folder / "ball.raw").string();
+        write_file(name, "AB");
+        fakes.opened_modes.clear();
+        fakes.read_only_files = c.read_only;
+        open_fakes.swap_before_open = c.swap;
+        EXPECT_EQ(open_existing_channel(1, name), c.code);
+        EXPECT_EQ(last_error(), c.code);
+        EXPECT_EQ(std::count(fakes.opened_modes.begin(), fakes.opened_modes.end(), "create read-write"), 0);
+        if (c.code == NoError) {
+            EXPECT_EQ(read_bytes(1, 2), "B");
+        } else {
+            EXPECT_EQ(write_channel(1, "x"), IllegalFunctionCall);  // stays closed
+        }
+        EXPECT_EQ(close_channel(1), NoError);
+        if (c.swap == Swap::Vanish) {
+            EXPECT_FALSE(fs::exists(name));
+        }
+    }
+    for (const char* device : {"CON:", "ERR:", "PIPE:cat"}) {
+        EXPECT_EQ(open_existing_channel(1, device), IllegalFunctionCall) << device;
+    }
+}
+
+TEST_F(ChannelOpen, OnlyFileStreamsGetTheChannelBuffer) {
+    PlatformOverride buffer(&Platform::set_buffer, recording_set_buffer);
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    ASSERT_EQ(open_channel(1, path("file"), Binary), NoError);
+    ASSERT_EQ(open_channel(2, path("text"), Output), NoError);
+    ASSERT_EQ(open_channel(3, "CON:", Output), NoError);
+    EXPECT_EQ(open_fakes.buffer_sizes, (std::vector<std::size_t>{ChannelBufferSize, ChannelBufferSize}));
+}
+
+// Nothing is made on the way, and no open is tried twice: each way of
+// opening gets one attempt, so the Binary order costs three opens and no
+// loop waits for the folder to appear.
+TEST_F(ChannelOpen, NameInAMissingDirectoryOpensNothingAndTriesEachWayOnce) {
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    const std::string name = path("no such directory/file");
+    for (OpenMode mode : {Binary, Output}) {
+        SCOPED_TRACE(mode);
+        fakes.opened_modes.clear();
+        fakes.opened_names.clear();
+        EXPECT_EQ(open_channel(1, name, mode), FileNotFound);
+        EXPECT_EQ(last_error(), FileNotFound);
+        Text buffer(" ");
+        EXPECT_EQ(read_at(1, 1, buffer), IllegalFunctionCall);
+        std::vector<std::string> ways = fakes.opened_modes;
+        std::sort(ways.begin(), ways.end());
+        EXPECT_EQ(std::adjacent_find(ways.begin(), ways.end()), ways.end())
+            << ::testing::PrintToString(fakes.opened_modes);
+        EXPECT_FALSE(fakes.opened_modes.empty());
+    }
+    EXPECT_FALSE(fs::exists(path("no such directory")));
+}
+
+TEST_F(ChannelOpen, OpeningAnOpenChannelKeepsItsFile) {
+    write_file(path("first"), "F");
+    write_file(path("second"), "S");
+    ASSERT_EQ(open_channel(1, path("first"), Binary), NoError);
+    for (OpenMode mode : {Binary, Output}) {
+        EXPECT_EQ(open_channel(1, path("second"), mode), IllegalFunctionCall);
+        EXPECT_EQ(last_error(), IllegalFunctionCall);
+    }
+    EXPECT_EQ(read_bytes(1, 1), "F");
+    EXPECT_EQ(read_file(path("second")), "S");
+    EXPECT_EQ(close_channel(1), NoError);
+    ASSERT_EQ(open_channel(1, path("second"), Binary), NoError);
+    EXPECT_EQ(read_bytes(1, 1), "S");
+}
+
+TEST_F(ChannelOpen, ChannelNumbersOutsideTheTableAreRefused) {
+    write_file(path("file"), "F");
+    for (ChannelNumber channel : {0, 256, -1}) {
+        SCOPED_TRACE(channel);
+        for (OpenMode mode : {Binary, Output}) {
+            EXPECT_EQ(open_channel(channel, path("file"), mode), IllegalFunctionCall);
+        }
+        Text buffer("?");
+        EXPECT_EQ(read_at(channel, 1, buffer), IllegalFunctionCall);
+        EXPECT_EQ(buffer.view(), "?");
+        EXPECT_EQ(write_channel(channel, "x"), IllegalFunctionCall);
+        EXPECT_EQ(last_error(), IllegalFunctionCall);
+    }
+    EXPECT_EQ(read_file(path("file")), "F");
+    EXPECT_EQ(close_channel(256), IllegalFunctionCall);
+    EXPECT_EQ(close_channel(-1), IllegalFunctionCall);
+    EXPECT_EQ(last_error(), IllegalFunctionCall);
+    EXPECT_EQ(close_channel(0), NoError);
+    EXPECT_EQ(last_error(), NoError);
+}
+
+TEST_F(ChannelOpen, EmptyNameIsRefused) {
+    for (OpenMode mode : {Binary, Output}) {
+        set_last_error(NoError);
+        EXPECT_EQ(open_channel(1, "", mode), IllegalFunctionCall);
+        EXPECT_EQ(last_error(), IllegalFunctionCall);
+    }
+}
+
+TEST_F(ChannelOpen, UnknownModeIsRefused) {
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    for (std::int32_t mode : {1, 2, 4, -1}) {
+        EXPECT_EQ(open_channel(1, path("ball.raw"), static_cast<OpenMode>(mode)), IllegalFunctionCall)
+            << mode;
+    }
+    EXPECT_TRUE(fakes.opened_names.empty());
+}
+
+TEST_F(ChannelOpen, NoStorageForTheNameOpensNothing) {
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    {
+        PlatformOverride storage(&Platform::allocate, no_storage);
+        for (OpenMode mode : {Binary, Output}) {
+            EXPECT_EQ(open_channel(1, path("ball.raw"), mode), FileNotFound);
+            EXPECT_EQ(last_error(), FileNotFound);
+        }
+    }
+    EXPECT_TRUE(fakes.opened_names.empty());
+    EXPECT_FALSE(fs::exists(scratch / "ball.raw"));
+    EXPECT_EQ(write_channel(1, "x"), IllegalFunctionCall);  // still closed
+}
+
+TEST_F(ChannelOpen, NameOfAnyLengthReachesThePlatformWhole) {
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    const std::string name = path(std::string(600, 'n'));
+    EXPECT_EQ(open_channel(1, name, Output), FileNotFound);
+    ASSERT_FALSE(fakes.opened_names.empty());
+    for (const std::string& opened : fakes.opened_names) EXPECT_EQ(opened, as_opened(name));
+}
+
+TEST_F(ChannelOpen, SlashesAndBackslashesNameTheSameFile) {
+    fs::create_directories(scratch / "sprites" / "set");
+    const fs::path file = scratch / "sprites" / "set" / "ball.raw";
+    write_file(file, "XY");
+    ASSERT_EQ(open_channel(1, with_separator(file, '/'), Binary), NoError);
+    ASSERT_EQ(open_channel(2, with_separator(file, '\\'), Binary), NoError);
+    for (ChannelNumber channel : {1, 2}) EXPECT_EQ(read_bytes(channel, 2), "Y") << channel;
+}
+
+TEST_F(ChannelOpen, OutputEmptiesAFileAndStoresTheTextModeLineEnd) {
+    write_file(path("out"), "old contents");
+    ASSERT_EQ(open_channel(2, path("out"), Output), NoError);
+    EXPECT_EQ(close_channel(2), NoError);
+    EXPECT_EQ(read_file(path("out")), "");
+
+    ASSERT_EQ(open_channel(2, path("out"), Output), NoError);
+    print_text(2, "ab", true);
+    print_text(2, "", true);
+    EXPECT_EQ(last_error(), NoError);
+    EXPECT_EQ(read_file(path("out")), "");  // still in the stream's buffer
+    EXPECT_EQ(close_channel(2), NoError);
+    EXPECT_EQ(read_file(path("out")), "ab" + FileLineEnd + FileLineEnd);
+}
+
+}  // namespace

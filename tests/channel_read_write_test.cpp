@@ -1,0 +1,189 @@
+// Reading and writing through a file channel: a read at a position, zeros
+// past the end, the seek that every positioned read makes, the reads that
+// fail, and writes, also of nothing, to an open or a closed channel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/channel_fakes.h"
+#include "support/platform_override.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+int failing_seek(std::FILE*, long) {
+    ++fakes.calls;
+    return -1;
+}
+std::ptrdiff_t failing_read(void*, std::size_t, std::FILE*) { return -1; }
+std::size_t counted_write(const void* bytes, std::size_t count, std::FILE* stream) {
+    ++fakes.calls;
+    return real.write_stream(bytes, count, stream);
+}
+
+using ChannelReadWrite = Channels;
+
+TEST_F(ChannelReadWrite, ReadDeliversTheBytesAtAPositionAndZerosPastTheEnd) {
+    struct Case {
+        std::int32_t position;
+        std::size_t length;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {1, 1, "A"}, {3, 1, "C"}, {4, 1, "\0"s}, {1000, 1, "\0"s}, {2, 2, "BC"}, {2, 4, "BC\0\0"s},
+    };
+    write_file(path("abc"), "ABC");
+    ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(read_bytes(1, c.position, c.length), c.bytes);
+    }
+}
+
+TEST_F(ChannelReadWrite, ReadAtZeroOrBelowGoesOnWhereTheStreamStands) {
+    write_file(path("abc"), "ABC");
+    ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
+    EXPECT_EQ(read_bytes(1, 0), "A");
+    EXPECT_EQ(read_bytes(1, 3), "C");
+    EXPECT_EQ(read_bytes(1, 2), "B");
+    EXPECT_EQ(read_bytes(1, 0), "C");
+    EXPECT_EQ(read_bytes(1, -7), "\0"s);
+}
+
+// A short read leaves an end of file behind that only a seek clears: the
+// reads after it see the bytes that have arrived since, wherever they ask.
+TEST_F(ChannelReadWrite, ReadsAfterTheEndSeeTheBytesThatArriveLater) {
+    write_file(path("growing"), "AB");
+    ASSERT_EQ(open_channel(1, path("growing"), Binary), NoError);
+    struct Step {
+        std::int32_t position;
+        std::string byte;
+    };
+    const Step before_growing[] = {{1, "A"}, {2, "B"}, {3, "\0"s}};
+    const Step after_growing[] = {{3, "C"}, {1, "A"}, {0, "B"}, {3, "C"}, {5, "\0"s}, {5, "\0"s}, {2, "B"}};
+    for (const Step& step : before_growing) EXPECT_EQ(read_bytes(1, step.position), step.byte) << step.position;
+    write_file(path("growing"), "ABC");
+    for (const Step& step : after_growing) EXPECT_EQ(read_bytes(1, step.position), step.byte) << step.position;
+}
+
+// A read that fails is a file error, never zeros read past an end, and
+// leaves the buffer as it was: the first read of a stream seeks, so that
+// one that cannot seek fails it instead of delivering whatever comes next;
+// after a failed seek the stream has no position, and a read at 0 makes no
+// seek and reads where the stream stands.
+TEST_F(ChannelReadWrite, FailedReadIsAFileErrorAndLeavesTheBufferAlone) {
+    enum class Failing { Seek, Read, Nothing };
+    struct Case {
+        const char* what;
+        std::int32_t position;
+        Failing failing;
+        int seeks;                // the seeks tried; -1: not counted
+        std::string then_at_zero;  // what a read at 0 gives next; empty: not tried
+    };
+    const Case cases[] = {
+        {"the first read seeks", 1, Failing::Seek, 1, ""},
+        {"a failed seek", 2, Failing::Seek, 1, "A"},
+        {"a failed read", 2, Failing::Read, -1, ""},
+#ifndef _WIN32
+        // A directory opens for reading here, but every read of it fails.
+        {"a read of a directory", 1, Failing::Nothing, -1, ""},
+#endif
+    };
+    write_file(path("abc"), "ABC");
+    fs::create_directory(path("sprites"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes.calls = 0;
+        ASSERT_EQ(open_channel(1, path(c.failing == Failing::Nothing ? "sprites" : "abc"), Binary), NoError);
+        Text buffer("?");
+        {
+            PlatformOverride seek(&Platform::seek, c.failing == Failing::Seek ? failing_seek : real.seek);
+            PlatformOverride read(&Platform::read_stream, c.failing == Failing::Read ? failing_read : real.read_stream);
+            EXPECT_EQ(read_at(1, c.position, buffer), FileIoError);
+            EXPECT_EQ(last_error(), FileIoError);
+            EXPECT_EQ(buffer.view(), "?");
+            if (!c.then_at_zero.empty()) {
+                EXPECT_EQ(read_bytes(1, 0), c.then_at_zero);
+            }
+        }
+        if (c.seeks >= 0) {
+            EXPECT_EQ(fakes.calls, c.seeks);
+        }
+        EXPECT_EQ(close_channel(1), NoError);
+    }
+}
+
+#ifndef _WIN32
+// A FIFO holding bytes: reading on would take them as the file's first bytes.
+TEST_F(ChannelReadWrite, FirstReadOfAFifoFails) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    const int writer = open(path("fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "XYZ", 3), 3);
+    ASSERT_EQ(open_channel(1, path("fifo"), Binary), NoError);
+    Text buffer("?");
+    EXPECT_EQ(read_at(1, 1, buffer), FileIoError);
+    EXPECT_EQ(buffer.view(), "?");
+    close(writer);
+}
+#endif
+
+// A write moves the stream, so the read after it seeks to the place it
+// names, whatever the stream stood at before the write, and gets the byte
+// that the file holds there.
+TEST_F(ChannelReadWrite, ReadAfterAWriteGetsTheFilesByteAtItsPosition) {
+    write_file(path("abcde"), "ABCDE");
+    ASSERT_EQ(open_channel(1, path("abcde"), Binary), NoError);
+    EXPECT_EQ(read_bytes(1, 1), "A");
+    EXPECT_EQ(write_channel(1, "x"), NoError);
+    const std::string second = read_bytes(1, 2);
+    const std::string third = read_bytes(1, 3);
+    EXPECT_EQ(close_channel(1), NoError);
+    const std::string file = read_file(path("abcde"));
+    ASSERT_EQ(file.size(), 5u) << file;
+    EXPECT_EQ(second, file.substr(1, 1)) << file;
+    EXPECT_EQ(third, file.substr(2, 1)) << file;
+}
+
+TEST_F(ChannelReadWrite, ReadIntoAnEmptyBufferFailsAfterTheSeek) {
+    write_file(path("abc"), "ABC");
+    ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
+    Text empty;
+    EXPECT_EQ(read_at(1, 3, empty), IllegalFunctionCall);
+    EXPECT_EQ(last_error(), IllegalFunctionCall);
+    EXPECT_EQ(read_bytes(1, 0), "C");
+}
+
+TEST_F(ChannelReadWrite, ClosedChannelRefusesReadsAndWritesButClosesQuietly) {
+    Text buffer("?");
+    EXPECT_EQ(read_at(255, 1, buffer), IllegalFunctionCall);
+    EXPECT_EQ(buffer.view(), "?");
+    EXPECT_EQ(close_channel(255), NoError);
+    EXPECT_EQ(last_error(), NoError);
+    print_text(255, "text", false);
+    EXPECT_EQ(last_error(), IllegalFunctionCall);
+    set_last_error(NoError);
+    print_text(255, "", false);  // hands the channel nothing at all
+    EXPECT_EQ(last_error(), NoError);
+}
+
+TEST_F(ChannelReadWrite, WritingNoBytesSucceedsWithoutAPlatformCall) {
+    PlatformOverride counted(&Platform::write_stream, counted_write);
+    ASSERT_EQ(open_channel(2, path("out.txt"), Output), NoError);
+    EXPECT_EQ(write_channel(2, ""), NoError);
+    EXPECT_EQ(fakes.calls, 0);
+    EXPECT_EQ(close_channel(2), NoError);
+    EXPECT_TRUE(fs::exists(scratch / "out.txt"));
+    EXPECT_EQ(read_file(scratch / "out.txt"), "");
+}
+
+}  // namespace

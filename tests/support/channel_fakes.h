@@ -1,0 +1,118 @@
+// What the tests of the numbered file channels share: the fixture that
+// starts every test with a fresh channel table and fresh fakes, the fakes
+// of the platform's opens and standard streams that several of them swap
+// in, and the reading of bytes through a channel.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/channels.h"
+#include "runtime/console.h"
+#include "runtime/errors.h"
+#include "runtime/platform.h"
+#include "support/files.h"
+#include "support/program_texts.h"
+
+#ifdef _WIN32
+inline const char* const NullDeviceName = "NUL";
+inline const char* const FullDeviceName = "Z:\\dev\\full";  // the root of the machine wine runs on
+#else
+inline const char* const NullDeviceName = "/dev/null";
+inline const char* const FullDeviceName = "/dev/full";
+#endif
+
+// The table as the platform filled it, for fakes that pass calls on.
+inline const Platform real = platform;
+
+// What the shared fakes below record and how they behave.
+struct ChannelFakes {
+    std::vector<std::string> opened_names;
+    std::vector<std::string> opened_modes;  // "existing read", "create read-write", ...
+    bool read_only_files = false;           // an existing file opens for reading alone
+    int calls = 0;                          // calls of the counting fakes
+    std::FILE* output = nullptr;            // stands in for standard output, or a pipe
+    std::FILE* error = nullptr;             // stands in for standard error
+};
+inline ChannelFakes fakes;
+
+inline const char* access_name(FileAccess access) {
+    switch (access) {
+        case FileAccess::Read: return "read";
+        case FileAccess::ReadWrite: return "read-write";
+        case FileAccess::Write: return "write";
+    }
+    return "?";
+}
+inline std::FILE* recording_open_existing(const char* name, FileAccess access, FileForm form) {
+    fakes.opened_names.push_back(name);
+    fakes.opened_modes.push_back(std::string("existing ") + access_name(access));
+    if (fakes.read_only_files && access != FileAccess::Read) return nullptr;
+    return real.open_existing_file(name, access, form);
+}
+inline std::FILE* recording_create_missing(const char* name, FileAccess access, FileForm form) {
+    fakes.opened_names.push_back(name);
+    fakes.opened_modes.push_back(std::string("create ") + access_name(access));
+    return real.create_missing_file(name, access, form);
+}
+inline std::FILE* fake_output_stream() { return fakes.output; }
+inline std::FILE* fake_error_stream() { return fakes.error; }
+inline std::size_t refused_write(const void*, std::size_t, std::FILE*) { return 0; }
+inline int failing_close_file(std::FILE* stream) {
+    real.close_file(stream);
+    return EOF;
+}
+
+// The name with every separator turned one way.
+inline std::string with_separator(const std::filesystem::path& path, char separator) {
+    std::string name = path.string();
+    for (char& at : name) {
+        if (at == '/' || at == '\\') at = separator;
+    }
+    return name;
+}
+
+// The name as the platform's open receives it.
+inline std::string as_opened(const std::filesystem::path& path) {
+    return with_separator(path, static_cast<char>(std::filesystem::path::preferred_separator));
+}
+
+// Reads `length` bytes at `position`. The byte after the buffer starts as a
+// mark, so that the zero written over it shows.
+inline std::string read_bytes(ChannelNumber channel, std::int32_t position, std::size_t length = 1) {
+    Text buffer{std::string(length, '?')};
+    buffer.data()[length] = '#';
+    EXPECT_EQ(read_at(channel, position, buffer), NoError);
+    EXPECT_EQ(buffer.data()[length], '\0');
+    return std::string(buffer.view());
+}
+
+// Every test starts with every channel closed, the shared fakes reset and
+// two files of its scratch folder, "fake output" and "fake error", open for
+// the fakes of the standard streams; a test that swaps in fakes of its own
+// resets their state in its own fixture. Every channel is closed again at
+// the end.
+class Channels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runtime_start();
+        fakes = ChannelFakes{};
+        fakes.output = std::fopen(path("fake output").c_str(), "w+b");
+        fakes.error = std::fopen(path("fake error").c_str(), "w+b");
+        ASSERT_TRUE(fakes.output != nullptr && fakes.error != nullptr);
+    }
+    void TearDown() override {
+        EXPECT_EQ(close_channel(0), NoError);
+        if (fakes.error != nullptr && fakes.error != fakes.output) std::fclose(fakes.error);
+        if (fakes.output != nullptr) std::fclose(fakes.output);
+        fakes = ChannelFakes{};
+    }
+    std::string path(const std::string& name) const { return (scratch / name).string(); }
+
+    ScratchDirectory scratch;
+};
