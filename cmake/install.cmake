@@ -2,14 +2,16 @@
 #
 # Linux: bin/glyphform, the man page and the licence as the Debian copyright
 # file; `cpack` in the build folder makes a .deb.
-# Windows: glyphform.exe, README.md and LICENSE side by side at the top of the
-# install tree; `cpack` in the build folder makes a .zip of them, the same
-# bytes whoever builds it.
+# Windows: glyphform.exe, README.txt (the guide for Windows users, with the
+# CR LF line ends of a Windows text file) and LICENSE side by side at the top
+# of the install tree; `cpack` in the build folder makes a .zip of them, the
+# same bytes whoever builds it.
 include(GNUInstallDirs)
 
 if(WIN32)
+  configure_file(docs/windows-readme.txt README.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS glyphform RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt LICENSE DESTINATION .)
 else()
   install(TARGETS glyphform RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES docs/glyphform.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -9,5 +9,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# A wrapper that gives wine its own prefix in the build folder.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+# Programs run under wine in a prefix of the build folder, and in a locale
+# of their own: wine takes the ANSI code page and the encoding of Unix file
+# names from the locale, so the caller's would decide what the tests see.
+# C.UTF-8, which every Debian system has, gives UTF-8 file names and code
+# page 1252 (wine reads the C locale as US English).
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
+  LC_ALL=C.UTF-8 wine)
