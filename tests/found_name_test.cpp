@@ -1,6 +1,6 @@
-// The name of a found entry, put from UTF-16 into its record of 260 bytes: a
-// name that does not fit is cut after its last whole character that does.
-// The conversion is faked, so that the limit shows on both builds.
+// The name of a found entry, put from UTF-16 or from bytes into its record of
+// 260 bytes: a name that does not fit is cut after its last whole character
+// that does. The conversion is faked, so that the limit shows on both builds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +86,41 @@ TEST(FoundName, KeepsWhatFitsAndCutsAfterTheLastWholeCharacter) {
         for (const std::u16string& asked : conversions) {
             EXPECT_FALSE(asked.back() >= 0xd800 && asked.back() < 0xdc00) << asked.size() << " units";
         }
+    }
+}
+
+std::string repeated_bytes(std::string_view part, int times) {
+    std::string whole;
+    for (int time = 0; time < times; ++time) whole += part;
+    return whole;
+}
+
+// Names in bytes, as the POSIX search reads them: longer ones than the record
+// holds exist on file systems such as NTFS (255 UTF-16 units).
+TEST(FoundName, KeepsWhatFitsOfAByteNameAndCutsBeforeAHalfCharacter) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string kept;
+    };
+    const std::string a259 = repeated_bytes("a", 259);
+    const Case cases[] = {
+        {"no name", "", ""},
+        {"259 bytes, the most the record holds", a259, a259},
+        {"260 bytes", a259 + "b", a259},
+        {"two-byte letters past the limit", repeated_bytes("\xc3\xa9", 150), repeated_bytes("\xc3\xa9", 129)},
+        {"a four-byte character across the limit", repeated_bytes("a", 257) + "\xf0\x9f\x8e\xae",
+         repeated_bytes("a", 257)},
+        {"a three-byte character that ends on the limit", repeated_bytes("a", 256) + "\xe3\x82\xb9z",
+         repeated_bytes("a", 256) + "\xe3\x82\xb9"},
+        {"bytes of no encoding", repeated_bytes("\xff", 300), repeated_bytes("\xff", 259)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FoundEntry entry;
+        std::fill(std::begin(entry.name), std::end(entry.name), 'x');
+        copy_found_bytes(c.name, entry.name);
+        EXPECT_EQ(std::string(entry.name), c.kept);
     }
 }
 

@@ -6,6 +6,9 @@ namespace {
 
 bool is_high_surrogate(char16_t unit) { return unit >= 0xd800 && unit < 0xdc00; }
 
+// A byte 10xxxxxx goes on a character that began before it.
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xc0) == 0x80; }
+
 }  // namespace
 
 void copy_found_name(std::u16string_view name, char (&field)[sizeof FoundEntry::name]) {
@@ -19,4 +22,15 @@ void copy_found_name(std::u16string_view name, char (&field)[sizeof FoundEntry::
         --units;
         if (units > 0 && is_high_surrogate(name[units - 1])) --units;  // never half a character
     }
+}
+
+void copy_found_bytes(std::string_view name, char (&field)[sizeof FoundEntry::name]) {
+    std::size_t length = name.size();
+    if (length >= sizeof field) {
+        length = sizeof field - 1;
+        // The byte just after the cut must begin a character of its own.
+        while (length > 0 && is_continuation_byte(name[length])) --length;
+    }
+    name.copy(field, length);
+    field[length] = '\0';
 }

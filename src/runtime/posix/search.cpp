@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/found_name.h"
 #include "runtime/names.h"
 
 namespace {
@@ -47,12 +48,10 @@ int free_slot() {
 }
 
 // Fills `entry` for the entry at `path` (relative to `directory_fd`) whose
-// own name is `name`. False when it cannot be reported: it vanished, or its
-// name does not fit the record; such entries are skipped, not truncated,
-// since a truncated name would name some other file.
+// own name is `name`. False when it cannot be reported: it vanished since
+// the directory listed it. A name longer than the record holds, as some file
+// systems allow, is reported cut, as the Windows search reports it.
 bool fill_entry(int directory_fd, const char* path, const char* name, FoundEntry* entry) {
-    const size_t length = strlen(name);
-    if (length >= sizeof entry->name) return false;
     struct stat status;
     std::uint32_t attributes = OtherKindAttribute;
     if (fstatat(directory_fd, path, &status, 0) == 0) {
@@ -64,7 +63,7 @@ bool fill_entry(int directory_fd, const char* path, const char* name, FoundEntry
     }
     if (name[0] == '.') attributes |= HiddenAttribute;
     entry->attributes = attributes;
-    memcpy(entry->name, name, length + 1);
+    copy_found_bytes(name, entry->name);
     return true;
 }
 
