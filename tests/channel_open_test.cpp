@@ -155,7 +155,8 @@ TEST_F(ChannelOpen, ReadOnlyOpenCannotWriteTheFile) {
 }
 
 // The conversion's input open: only a regular file that is there, whatever
-// the name has become since the lookup found it; nothing is created.
+// the name has become since the lookup found it, opened for reading alone;
+// nothing is created and nothing asks to write it.
 TEST_F(ChannelOpen, ExistingChannelTakesOnlyARegularFileThatIsThere) {
     struct Case {
         const char* what;
@@ -185,7 +186,7 @@ TEST_F(ChannelOpen, ExistingChannelTakesOnlyARegularFileThatIsThere) {
         open_fakes.swap_before_open = c.swap;
         EXPECT_EQ(open_existing_channel(1, name), c.code);
         EXPECT_EQ(last_error(), c.code);
-        EXPECT_EQ(std::count(fakes.opened_modes.begin(), fakes.opened_modes.end(), "create read-write"), 0);
+        EXPECT_EQ(fakes.opened_modes, std::vector<std::string>{"existing read"});
         if (c.code == NoError) {
             EXPECT_EQ(read_bytes(1, 2), "B");
         } else {

@@ -2,6 +2,14 @@
 // console lines, the exit status and the files left behind.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include <random>
 #include <string>
 #include <vector>
@@ -181,6 +189,37 @@ TEST(ConversionRun, ConvertsHiddenAndReadOnlyInputs) {
         }
     });
 }
+
+#ifndef _WIN32
+// A watcher that rebuilds on every file closed after writing must not see the
+// sprite among them: the input is opened for reading alone, even where it
+// could be written.
+TEST(ConversionRun, NeverOpensItsInputForWriting) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0) << std::strerror(errno);
+    ASSERT_GE(inotify_add_watch(watcher, (folder / "ball.raw").c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0)
+        << std::strerror(errno);
+
+    ASSERT_EQ(convert(folder, {"ball.raw"}).exit_code, 0);
+
+    int closed_after_reading = 0, closed_after_writing = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t length; (length = read(watcher, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->mask & IN_CLOSE_NOWRITE) ++closed_after_reading;
+            if (event->mask & IN_CLOSE_WRITE) ++closed_after_writing;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watcher);
+    EXPECT_GE(closed_after_reading, 1);
+    EXPECT_EQ(closed_after_writing, 0);
+    EXPECT_EQ(read_file(folder / "ball.raw"), Sprite);
+}
+#endif
 
 TEST(ConversionRun, SendsTheLinesToStandardOutputAndError) {
     ScratchDirectory folder;

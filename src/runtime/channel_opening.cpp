@@ -51,22 +51,23 @@ RuntimeErrorCode hold_looked_at_stream(ChannelEntry& opened, std::FILE* stream, 
 // for reading alone, in this order. Creating is exclusive, so a file that is
 // there (one that refused reading and writing, or one that appeared a
 // moment ago) is never emptied: its creation fails and it is read.
-//
-// A file that must exist, such as the conversion's input, which must be what
-// the lookup found, is taken only as a regular file that is there. A FIFO or
-// a device swapped in since would hold the run or feed it anything; a file
-// that vanished is not made anew.
-RuntimeErrorCode open_binary_file(const char* name, Creation creation, ChannelEntry& opened) {
+RuntimeErrorCode open_binary_file(const char* name, ChannelEntry& opened) {
     std::FILE* stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
-    if (stream == nullptr && creation == MayCreate) {
-        stream = create_missing(name, FileAccess::ReadWrite, FileForm::Bytes);
-    }
+    if (stream == nullptr) stream = create_missing(name, FileAccess::ReadWrite, FileForm::Bytes);
     if (stream == nullptr) stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
     if (stream == nullptr) return FileNotFound;
-    if (creation == MayCreate) {
-        opened.stream = stream;
-        return NoError;
-    }
+    opened.stream = stream;
+    return NoError;
+}
+
+// A file that must exist, such as the conversion's input, which must be what
+// the lookup found, is only read: opened for reading alone, so that nobody
+// watching it sees it written, and taken only as a regular file that is
+// there. A FIFO or a device swapped in since would hold the run or feed it
+// anything; a file that vanished is not made anew.
+RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
+    std::FILE* stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
+    if (stream == nullptr) return FileNotFound;
     const FileLook look = look_at(stream);
     if (!look.identified || look.identity.kind != FileKind::Regular) {
         platform.close_file(stream);
@@ -110,8 +111,9 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Cr
         if (device != PipeDevice) flush_at_end_run(opened.stream);
     } else {
         platform.use_native_separators(name.data());
-        const RuntimeErrorCode result = mode == Output ? open_output_file(name.c_str(), opened)
-                                                       : open_binary_file(name.c_str(), creation, opened);
+        const RuntimeErrorCode result = mode == Output         ? open_output_file(name.c_str(), opened)
+                                        : creation == MustExist ? open_found_file(name.c_str(), opened)
+                                                                : open_binary_file(name.c_str(), opened);
         if (result != NoError) return result;
         platform.set_buffer(opened.stream, ChannelBufferSize);
     }

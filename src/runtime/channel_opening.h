@@ -7,7 +7,8 @@
 #include "runtime/errors.h"
 #include "runtime/text.h"
 
-// How a Binary channel may come by its file.
+// How a Binary channel may come by its file: through the whole order of
+// attempts, or as a file that is there, for reading alone.
 enum Creation { MayCreate, MustExist };
 
 // Opens `name` in `mode` into `entry`, which is left as it was unless the

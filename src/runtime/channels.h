@@ -34,9 +34,10 @@ inline constexpr std::size_t ChannelBufferSize = 8192;
 // - NoError: the channel is open.
 RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, OpenMode mode);
 
-// Binary on a regular file that is there: never creates one, and refuses a
-// directory, a FIFO or a device with FileNotFound. For a name that a lookup
-// has just found, which may have changed since.
+// Binary on a regular file that is there, opened for reading alone: never
+// creates one, never asks to write it, and refuses a directory, a FIFO or a
+// device with FileNotFound. For a name that a lookup has just found, which
+// may have changed since.
 RuntimeErrorCode open_existing_channel(ChannelNumber channel, std::string_view name);
 
 // Reads buffer.size() bytes from 1-based `position` (position <= 0: where the
