@@ -43,7 +43,10 @@ bool start_shell(const char* command, int input, pid_t* process) {
         posix_spawn_file_actions_destroy(&actions);
         return false;
     }
-    // The command gets the mask this process was started with.
+    // The command gets the signal mask this process has, which is the one the
+    // caller gave it plus the write signals blocked at start, less those: it
+    // starts with the write signals unblocked and at their default action,
+    // even where the caller blocked or ignored them.
     const sigset_t write_signals = posix_write_signals();
     sigset_t mask;
     bool mask_known = sigprocmask(SIG_BLOCK, nullptr, &mask) == 0;
