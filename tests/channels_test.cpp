@@ -606,8 +606,7 @@ bool identify_all_but_the_standard_streams(std::FILE* stream, FileIdentity* iden
     return stream != fake_output && stream != fake_error && real.identify_file(stream, identity);
 }
 
-// A standard stream the platform cannot identify is nobody's file: wine
-// cannot identify the standard handles it makes of Unix descriptors, and
+// A standard stream the platform cannot identify is nobody's file, or
 // every output of such a run would be refused.
 TEST_F(ChannelsOnFakeStreams, StandardStreamThatCannotBeIdentifiedStopsNothing) {
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);

@@ -34,11 +34,14 @@ enum class FileForm { Bytes, Text };
 enum class FileKind { Regular, Directory, Other };
 
 // One volume and one index name one file, whatever the names that lead to
-// it; only a Regular or Directory file carries them.
+// it; only a Regular or Directory file carries them. A platform that can
+// tell a file's index but not its volume says so: wine, for the handles it
+// makes of the descriptors a Unix process hands it.
 struct FileIdentity {
     FileKind kind;
     std::uint64_t volume;  // device number, volume serial number
     std::uint64_t index;   // inode number, file index
+    bool volume_known = true;
 };
 
 struct Platform {
