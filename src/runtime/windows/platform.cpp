@@ -1,7 +1,7 @@
-// The platform table on Windows: Win32 for the command line, the console,
-// the code page and file identity; msvcrt.dll for opening files, pipes, the
-// file search and, through the C library wrappers shared with POSIX, streams
-// and the process exit. The process start is the file beside this one.
+// The platform table on Windows: Win32 for the console, the code page and
+// file identity; msvcrt.dll for opening files, pipes, the file search and,
+// through the C library wrappers shared with POSIX, streams and the process
+// exit. The process start, beside this file, makes the command line.
 #include <windows.h>
 #include <winternl.h>
 
@@ -19,12 +19,11 @@
 #include "runtime/names.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
+#include "runtime/windows/process_start.h"
 
 namespace {
 
 HANDLE as_handle(ConsoleHandle handle) { return reinterpret_cast<HANDLE>(handle); }
-
-const char* command_line() { return GetCommandLineA(); }
 
 ConsoleHandle standard_output() {
     return reinterpret_cast<ConsoleHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
@@ -194,10 +193,14 @@ std::size_t to_wide(const char* bytes, std::size_t count, char16_t* wide, std::s
     return units > 0 ? static_cast<std::size_t>(units) : 0;
 }
 
+// Best fit would turn a full-width quote into a double quote and an
+// ideographic space into a blank. UTF-8 has a character for everything but
+// a lone surrogate, and takes no flags of this kind.
 std::size_t from_wide(const char16_t* units, std::size_t count, char* bytes, std::size_t capacity) {
     constexpr std::size_t Largest = 0x7fffffff;
     if (count == 0 || count > Largest || capacity > Largest) return 0;
-    const int written = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(units),
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int written = WideCharToMultiByte(CP_ACP, flags, reinterpret_cast<const wchar_t*>(units),
                                             static_cast<int>(count), bytes, static_cast<int>(capacity), nullptr, nullptr);
     return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
@@ -213,7 +216,7 @@ bool write_console_wide(ConsoleHandle handle, const char16_t* units, std::uint32
 }  // namespace
 
 Platform platform = {
-    .command_line = command_line,
+    .command_line = windows_command_line,
     .allocate = c_library::allocate,
     .release = c_library::release,
     .register_exit_hook = c_library::register_exit_hook,
