@@ -8,6 +8,7 @@
 
 #include "converter/converter.h"
 #include "runtime/code_page_check.h"
+#include "runtime/command_line.h"
 #include "support/fake_code_page.h"
 #include "support/platform_override.h"
 
@@ -23,6 +24,28 @@ FakeCommandLines fake;
 
 const char* fake_command_line() { return fake.narrow.c_str(); }
 const char16_t* fake_wide_command_line() { return fake.wide_missing ? nullptr : fake.wide.c_str(); }
+
+// Writes the units by the fake code page's table, never by a look-alike: a
+// character it lacks becomes a question mark, as WideCharToMultiByte does
+// without best fit.
+std::size_t fake_from_wide(const char16_t* units, std::size_t count, char* bytes, std::size_t capacity) {
+    std::string text;
+    for (std::size_t at = 0; at < count; ++at) {
+        if (units[at] < 0x80) {
+            text += static_cast<char>(units[at]);
+            continue;
+        }
+        std::string character = "?";
+        for (const CodePageCharacter& known : fake_code_page->characters) {
+            if (known.units == std::u16string_view(units + at, 1)) character = known.bytes;
+        }
+        text += character;
+    }
+    if (capacity == 0) return text.size();
+    if (text.size() > capacity) return 0;
+    text.copy(bytes, text.size());
+    return text.size();
+}
 
 struct LineCase {
     const char* what;
@@ -93,6 +116,61 @@ TEST_F(CarriedArguments, RefusesTheFirstArgumentTheCodePageChanged) {
             EXPECT_EQ(uncarried_argument_line(c.refused), c.refusal);
         }
     }
+}
+
+// The line the program splits is the UTF-16 line carried whole into the
+// code page, in which no character becomes a quote or a blank: each text
+// that the rules split from it is the one split from the line as typed, the
+// whole argument string with its blanks included, whatever the program's
+// path or a later word holds.
+TEST_F(CarriedArguments, TheCarriedLineSplitsAsTheLineTyped) {
+    struct SplitCase {
+        std::u16string typed;
+        std::string whole;  // the whole argument string
+        std::string first, second, third;
+        int refused = 0;
+    };
+    const SplitCase cases[] = {
+        {u"\"C:\\q＂\\glyphform.exe\" ball.raw -o out.asm", "ball.raw -o out.asm", "ball.raw", "-o", "out.asm"},
+        {u"C:\\abʺcd\\glyphform.exe ball.raw", "ball.raw", "ball.raw", "", ""},
+        {u"tools　x\\glyphform.exe -h", "-h", "-h", "", ""},
+        {u"tools　x\\glyphform.exe", "", "", "", ""},
+        {u"glyphform -h ", "-h ", "-h", "", ""},
+        {u"glyphform  -h", " -h", "-h", "", ""},
+        {u"glyphform ", "", "", "", ""},
+        {u"", "", "", "", ""},
+        {u"\"C:\\My Tools\\prog.exe\"a.raw b", "b", "a.raw", "b", ""},
+        {u"prog.exe\ta.raw\tb", "", "a.raw", "b", ""},
+        {u"ab＂cd ef＂gh z", "ef?gh z", "ef?gh", "z", "", 1},
+        {u"glyphform café.raw -o \"my óut.txt\" Łódź", "caf\xe9.raw -o \"my \xf3ut.txt\" ?\xf3" "d?", "caf\xe9.raw", "-o",
+         "my \xf3ut.txt"},
+        {u"glyphform Łódź.raw", "?\xf3" "d?.raw", "?\xf3" "d?.raw", "", "", 1},
+        {u"glyphform ball.raw -o a＂ b", "ball.raw -o a? b", "ball.raw", "-o", "a?", 3},
+    };
+    PlatformOverride from_wide(&Platform::from_wide, fake_from_wide);
+    fake_code_page = &Western;
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+        fake.wide = c.typed;
+        ASSERT_TRUE(carry_command_line(fake.narrow));
+        EXPECT_EQ(argument_text(-1).view(), c.whole);
+        EXPECT_EQ(argument_text(1).view(), c.first);
+        EXPECT_EQ(argument_text(2).view(), c.second);
+        EXPECT_EQ(argument_text(3).view(), c.third);
+        EXPECT_EQ(first_argument_the_code_page_cannot_carry(LastArgumentRead), c.refused);
+    }
+}
+
+std::size_t no_conversion(const char16_t*, std::size_t, char*, std::size_t) { return 0; }
+
+TEST_F(CarriedArguments, ALineThatDoesNotConvertIsNoLine) {
+    PlatformOverride from_wide(&Platform::from_wide, no_conversion);
+    fake.wide = u"glyphform ball.raw";
+    std::string line = "old";
+    EXPECT_FALSE(carry_command_line(line));
+    fake.wide_missing = true;
+    EXPECT_TRUE(carry_command_line(line));
+    EXPECT_EQ(line, "");
 }
 
 // POSIX hands the program bytes and has no UTF-16 line to compare with.

@@ -229,8 +229,7 @@ TEST_F(ChannelGuard, StandardStreamOnAChannelsFileIsRefused) {
     EXPECT_EQ(read_file(path("input")), "INPUT");
 }
 
-// A standard stream the platform cannot identify is nobody's file: wine
-// cannot identify the standard handles it makes of Unix descriptors, and
+// A standard stream the platform cannot identify is nobody's file, or
 // every output of such a run would be refused.
 TEST_F(ChannelGuard, StandardStreamThatCannotBeIdentifiedStopsNothing) {
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);

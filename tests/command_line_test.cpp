@@ -102,13 +102,11 @@ TEST(ArgumentText, ReadsThePlatformLineOnEveryCall) {
     EXPECT_TRUE(argument_text(0).empty());
 }
 
-#ifndef _WIN32
 // This test program never hands its arguments to the platform layer.
 TEST(ArgumentText, NoLineBeforeTheArgumentsAreKept) {
     EXPECT_EQ(platform.command_line(), nullptr);
     EXPECT_TRUE(argument_text(0).empty());
 }
-#endif
 
 TEST(ArgumentText, NoStorageGivesTheEmptyText) {
     PlatformOverride line(&Platform::command_line, fixed_line);

@@ -136,8 +136,32 @@ TEST(FileNames, ALoneSurrogateIsRefused) {
                      {L"glyphform \"my \xdfff.raw\" -o out.txt",
                       "glyphform: cannot take argument 1, \"my \\udfff.raw" + Utf8Reason},
                      {L"glyphform ball.raw -o \xdc00.txt",
-                      "glyphform: cannot take argument 3, \"\\udc00.txt" + Utf8Reason}},
+                      "glyphform: cannot take argument 3, \"\\udc00.txt" + Utf8Reason},
+                     // The quote parts the two halves in the line, where each is
+                     // a lone surrogate, and the argument joins them again.
+                     {L"glyphform \xd83c\"\xdfae.raw\"",
+                      "glyphform: cannot take argument 1, \"\\U0001f3ae.raw" + Utf8Reason}},
                     files);
+}
+
+// A line whose UTF-8 form is longer than 64 KiB, made long by a word after
+// the third. The system's narrow line may come cut: wine's keeps only its
+// length beyond the 64 KiB, which may end it inside argument 1 or 3.
+TEST(FileNames, ALongLineConvertsWhateverItsLength) {
+    const std::wstring arguments = L"glyphform ball.raw -o out.asm ";  // 30 bytes
+    for (const std::size_t beyond : {12u, 25u, 500u}) {
+        SCOPED_TRACE(beyond);
+        const std::size_t word_bytes = 65536 + beyond - arguments.size();
+        // Three bytes each in UTF-8, and one byte for each letter x.
+        const std::wstring far_word = std::wstring(word_bytes % 3, L'x') + std::wstring(word_bytes / 3, L'\x3042');
+        ScratchDirectory folder;
+        put_files(folder, {{"ball.raw", Sprite}});
+        const ProcessResult run = run_wide_command_line(GLYPHFORM_PROGRAM, arguments + far_word, folder.path());
+        EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + "Done!\n");
+        EXPECT_EQ(run.error, "");
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}));
+    }
 }
 
 TEST(FileNames, WordsAfterTheThirdAreNeverRefused) {
@@ -203,6 +227,49 @@ TEST(FileNamesOnAnOlderWindows, TheProgramsOwnPathIsNeverRefused) {
     EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + Done);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}));
+}
+
+// Code page 1252 has no full-width quote (U+FF02), no modifier double prime
+// (U+02BA) and no ideographic space (U+3000); the look-alikes of the
+// system's narrow line are a double quote and a blank. A program in such a
+// folder, started by its path in quotes or without, reads its arguments as
+// typed. wine gives the test programs code page 1252 under the C.UTF-8
+// locale that the tests run in.
+TEST(FileNamesOnAnOlderWindows, AFolderWithAQuoteOrABlankLookAlikeShiftsNoArgument) {
+    struct Start {
+        const char* what;
+        std::wstring arguments;
+        std::string output;
+        Files files_after;
+    };
+    const Start starts[] = {
+        {"a conversion", L" ball.raw -o out.asm", Banner + converting_line("ball.raw") + "Done!\n",
+         {{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}},
+        {"the usage text", L" -h", Banner + Usage, {{"ball.raw", Sprite}}},
+    };
+    for (const char* folder_name : {"q\xef\xbc\x82", "ab\xca\xba" "cd", "tools\xe3\x80\x80x"}) {
+        for (const bool quoted : {true, false}) {
+            for (const Start& start : starts) {
+                SCOPED_TRACE(std::string(folder_name) + (quoted ? ", quoted, " : ", bare, ") + start.what);
+                ScratchDirectory folder;
+                const std::filesystem::path program = utf8_path(folder_name) / "glyphform.exe";
+                std::filesystem::create_directory(folder / program.parent_path());
+                std::filesystem::copy_file(SYSTEM_CODE_PAGE_PROGRAM, folder / program);
+                put_files(folder, {{"ball.raw", Sprite}});
+                // Relative to the folder the program runs in, whose own name
+                // may hold blanks.
+                const std::wstring path = program.wstring();
+                const std::wstring line = (quoted ? L"\"" + path + L"\"" : path) + start.arguments;
+                const ProcessResult run = run_wide_command_line(folder / program, line, folder.path());
+                EXPECT_EQ(run.output, start.output);
+                EXPECT_EQ(run.error, "");
+                EXPECT_EQ(run.exit_code, 0);
+                std::filesystem::remove(folder / program);
+                std::filesystem::remove(folder / program.parent_path());
+                EXPECT_EQ(files_below(folder.path()), start.files_after);
+            }
+        }
+    }
 }
 #endif
 

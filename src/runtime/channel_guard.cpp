@@ -18,13 +18,16 @@ const FileLook& look_at_channel(ChannelEntry& entry) {
 }
 
 // A file the platform cannot identify may be any file; a device, a pipe or
-// the null device is nobody's.
+// the null device is nobody's. A file whose volume is unknown may be the
+// file of its index on any volume: taken for another file, it would be
+// emptied, where taken for the same one it only refuses the run.
 bool may_be_same_regular_file(const FileLook& a, const FileLook& b) {
     for (const FileLook* look : {&a, &b}) {
         if (look->identified && look->identity.kind != FileKind::Regular) return false;
     }
     if (!a.identified || !b.identified) return true;
-    return a.identity.volume == b.identity.volume && a.identity.index == b.identity.index;
+    if (a.identity.index != b.identity.index) return false;
+    return !a.identity.volume_known || !b.identity.volume_known || a.identity.volume == b.identity.volume;
 }
 
 bool is_open_file_channel(const ChannelEntry& entry) {
@@ -47,8 +50,8 @@ bool any_file_channel_open() {
 }
 
 // A standard stream that the platform cannot identify is taken for nobody's
-// file. wine, for one, cannot identify the standard handles it makes of Unix
-// descriptors, and a check that refused them would refuse every such run.
+// file: a check that refused it would refuse every run that such a stream
+// stands beside, whatever its output.
 FileLook look_at_standard_stream(std::FILE* standard_stream) {
     FileLook look = look_at(standard_stream);
     if (!look.identified) look = FileLook{true, {FileKind::Other, 0, 0}};

@@ -1,9 +1,23 @@
 #include "runtime/code_page_check.h"
 
+#include <string_view>
+
 #include "runtime/argument_refusal.h"
 #include "runtime/command_line.h"
 #include "runtime/platform.h"
 #include "runtime/wide_text.h"
+
+bool carry_command_line(std::string& line) {
+    line.clear();
+    const char16_t* typed = platform.wide_command_line();
+    if (typed == nullptr) return true;
+    const std::u16string_view units(typed);
+    if (units.empty()) return true;
+    const std::size_t needed = platform.from_wide(units.data(), units.size(), nullptr, 0);
+    if (needed == 0) return false;
+    line.resize(needed);
+    return platform.from_wide(units.data(), units.size(), line.data(), needed) == needed;
+}
 
 int first_argument_the_code_page_cannot_carry(int arguments_read) {
     const char16_t* typed = platform.wide_command_line();

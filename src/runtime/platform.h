@@ -34,11 +34,14 @@ enum class FileForm { Bytes, Text };
 enum class FileKind { Regular, Directory, Other };
 
 // One volume and one index name one file, whatever the names that lead to
-// it; only a Regular or Directory file carries them.
+// it; only a Regular or Directory file carries them. A platform that can
+// tell a file's index but not its volume says so: wine, for the handles it
+// makes of the descriptors a Unix process hands it.
 struct FileIdentity {
     FileKind kind;
     std::uint64_t volume;  // device number, volume serial number
     std::uint64_t index;   // inode number, file index
+    bool volume_known = true;
 };
 
 struct Platform {
@@ -117,8 +120,11 @@ struct Platform {
     // number of units, or 0 when they do not fit or nothing converts.
     std::size_t (*to_wide)(const char* bytes, std::size_t count, char16_t* wide, std::size_t capacity);
     // Converts `count` UTF-16 units into the code page at `bytes`, which
-    // holds `capacity` bytes: the number of bytes, or 0 when they do not fit
-    // or nothing converts.
+    // holds `capacity` bytes; with `capacity` 0 it only counts them. A
+    // character the code page lacks becomes its default character (a
+    // question mark; in UTF-8, a lone surrogate becomes U+FFFD), never a
+    // look-alike, so no character becomes a blank or a double quote. The
+    // number of bytes, or 0 when they do not fit or nothing converts.
     std::size_t (*from_wide)(const char16_t* units, std::size_t count, char* bytes, std::size_t capacity);
     // Writes UTF-16 characters to a console window; `written` counts units.
     bool (*write_console_wide)(ConsoleHandle handle, const char16_t* units,

@@ -36,6 +36,8 @@ inline const FakeCodePage Cyrillic{1251, [] {
 inline const FakeCodePage ShiftJis{932, {{"\x83\x5c", u"ソ"}, {"\x81\x5b", u"ー"}, {"\x83\x58", u"ス"},
                                          {"\x95\x5c", u"表"}}};
 inline const FakeCodePage Utf8{65001, {}};
+// 1252, the Western code page, with two of its letters beyond ASCII.
+inline const FakeCodePage Western{1252, {{"\xe9", u"\u00e9"}, {"\xf3", u"\u00f3"}}};
 
 // The code page the fakes below stand for.
 inline const FakeCodePage* fake_code_page = &Utf8;

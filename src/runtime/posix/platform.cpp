@@ -85,6 +85,7 @@ bool identify_file(FILE* stream, FileIdentity* identity) {
                                                : FileKind::Other;
     identity->volume = status.st_dev;
     identity->index = status.st_ino;
+    identity->volume_known = true;
     return true;
 }
 

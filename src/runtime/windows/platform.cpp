@@ -1,8 +1,9 @@
-// The platform table on Windows: Win32 for the command line, the console,
-// the code page and file identity; msvcrt.dll for opening files, pipes, the
-// file search and, through the C library wrappers shared with POSIX, streams
-// and the process exit. The process start is the file beside this one.
+// The platform table on Windows: Win32 for the console, the code page and
+// file identity; msvcrt.dll for opening files, pipes, the file search and,
+// through the C library wrappers shared with POSIX, streams and the process
+// exit. The process start, beside this file, makes the command line.
 #include <windows.h>
+#include <winternl.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -18,12 +19,11 @@
 #include "runtime/names.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
+#include "runtime/windows/process_start.h"
 
 namespace {
 
 HANDLE as_handle(ConsoleHandle handle) { return reinterpret_cast<HANDLE>(handle); }
-
-const char* command_line() { return GetCommandLineA(); }
 
 ConsoleHandle standard_output() {
     return reinterpret_cast<ConsoleHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
@@ -91,19 +91,43 @@ FILE* create_missing_file(const char* name, FileAccess access, FileForm form) {
     return open_descriptor(name, access, form, _O_CREAT | _O_EXCL);
 }
 
+// The file index, from the call that answers for every disk handle: wine
+// cannot give GetFileInformationByHandle the handles it makes of the
+// descriptors a Unix process hands it. ntdll.dll is in every process, and
+// reaching it by name keeps the program's imports as they are.
+bool file_index(HANDLE file, std::uint64_t* index) {
+    using QueryInformationFile = decltype(&NtQueryInformationFile);
+    const auto query = reinterpret_cast<QueryInformationFile>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    if (query == nullptr) return false;
+    IO_STATUS_BLOCK status;
+    FILE_INTERNAL_INFORMATION internal;
+    if (query(file, &status, &internal, sizeof internal, FileInternalInformation) < 0) return false;
+    *index = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
+    return true;
+}
+
 // One file has one volume and one file index, whatever its name's spelling.
-// NUL, COM1, the console and pipes are no disk files and carry neither.
+// Every disk handle is identified by the same calls, so that two handles on
+// one file agree. Its volume comes from GetFileInformationByHandle, where it
+// answers; on a handle wine made of a Unix descriptor no call gives it.
+bool identify_disk_file(HANDLE file, FileIdentity* identity) {
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) == 0) return false;
+    if (!file_index(file, &identity->index)) return false;
+    identity->kind = standard.Directory ? FileKind::Directory : FileKind::Regular;
+    BY_HANDLE_FILE_INFORMATION information;
+    identity->volume_known = GetFileInformationByHandle(file, &information) != 0;
+    identity->volume = identity->volume_known ? information.dwVolumeSerialNumber : 0;
+    return true;
+}
+
+// NUL, COM1, the console and pipes are no disk files and carry no identity.
 bool identify_file(FILE* stream, FileIdentity* identity) {
     const HANDLE file = handle_of(stream);
     *identity = FileIdentity{FileKind::Other, 0, 0};
     if (GetFileType(file) != FILE_TYPE_DISK) return true;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileInformationByHandle(file, &information) == 0) return false;
-    identity->kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Directory
-                                                                                   : FileKind::Regular;
-    identity->volume = information.dwVolumeSerialNumber;
-    identity->index = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
-    return true;
+    return identify_disk_file(file, identity);
 }
 
 // A file just opened stands at its start, where SetEndOfFile cuts it.
@@ -169,10 +193,14 @@ std::size_t to_wide(const char* bytes, std::size_t count, char16_t* wide, std::s
     return units > 0 ? static_cast<std::size_t>(units) : 0;
 }
 
+// Best fit would turn a full-width quote into a double quote and an
+// ideographic space into a blank. UTF-8 has a character for everything but
+// a lone surrogate, and takes no flags of this kind.
 std::size_t from_wide(const char16_t* units, std::size_t count, char* bytes, std::size_t capacity) {
     constexpr std::size_t Largest = 0x7fffffff;
     if (count == 0 || count > Largest || capacity > Largest) return 0;
-    const int written = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(units),
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int written = WideCharToMultiByte(CP_ACP, flags, reinterpret_cast<const wchar_t*>(units),
                                             static_cast<int>(count), bytes, static_cast<int>(capacity), nullptr, nullptr);
     return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
@@ -188,7 +216,7 @@ bool write_console_wide(ConsoleHandle handle, const char16_t* units, std::uint32
 }  // namespace
 
 Platform platform = {
-    .command_line = command_line,
+    .command_line = windows_command_line,
     .allocate = c_library::allocate,
     .release = c_library::release,
     .register_exit_hook = c_library::register_exit_hook,

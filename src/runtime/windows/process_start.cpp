@@ -1,12 +1,31 @@
-// The Windows process start: Windows reads its own command line, so the
-// argument vector is not needed, but an argument that the code page could not
-// carry is refused before anything of the run happens.
+// The Windows process start: the command line is read as typed, in UTF-16,
+// and carried into the active code page, and an argument that the code page
+// could not carry is refused before anything of the run happens.
 #include "runtime/process_start.h"
 
+#include <string>
+
 #include "runtime/code_page_check.h"
+#include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
+#include "runtime/windows/process_start.h"
+
+namespace {
+
+std::string carried_command_line;
+bool have_command_line = false;
+
+}  // namespace
+
+const char* windows_command_line() { return have_command_line ? carried_command_line.c_str() : nullptr; }
 
 void prepare_process(int, char**, int arguments_read) {
+    if (!carry_command_line(carried_command_line)) {
+        const std::string line = "glyphform: cannot convert the command line into code page " +
+                                 std::to_string(platform.active_code_page()) + "\n";
+        c_library::refuse_to_start(line.c_str());
+    }
+    have_command_line = true;
     const int uncarried = first_argument_the_code_page_cannot_carry(arguments_read);
     if (uncarried != 0) c_library::refuse_to_start(uncarried_argument_line(uncarried).c_str());
 }
