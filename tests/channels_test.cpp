@@ -57,32 +57,38 @@ const char* access_name(FileAccess access) {
     }
     return "?";
 }
-std::FILE* recording_open_existing(const char* name, FileAccess access, FileForm form) {
+Opened recording_open_existing(const char* name, FileAccess access, FileForm form) {
     opened_names.push_back(name);
     opened_modes.push_back(std::string("existing ") + access_name(access));
-    if (read_only_files && access != FileAccess::Read) return nullptr;
+    if (read_only_files && access != FileAccess::Read) return {nullptr, {ReasonSource::CLibrary, EACCES}};
     return real.open_existing_file(name, access, form);
 }
-std::FILE* recording_create_missing(const char* name, FileAccess access, FileForm form) {
+Opened recording_create_missing(const char* name, FileAccess access, FileForm form) {
     opened_names.push_back(name);
     opened_modes.push_back(std::string("create ") + access_name(access));
     return real.create_missing_file(name, access, form);
 }
-std::FILE* open_existing_refusing_read_write(const char* name, FileAccess access, FileForm form) {
-    return access == FileAccess::ReadWrite ? nullptr : real.open_existing_file(name, access, form);
+Opened open_existing_refusing_read_write(const char* name, FileAccess access, FileForm form) {
+    if (access == FileAccess::ReadWrite) return {nullptr, {ReasonSource::CLibrary, EACCES}};
+    return real.open_existing_file(name, access, form);
 }
-int failing_seek(std::FILE*, long) { ++calls; return -1; }
-std::ptrdiff_t failing_read(void*, std::size_t, std::FILE*) { return -1; }
-std::size_t refused_write(const void*, std::size_t, std::FILE*) { return 0; }
-int failing_close_file(std::FILE* stream) { real.close_file(stream); return EOF; }
-int counted_close_file(std::FILE* stream) { ++calls; return real.close_file(stream); }
+Outcome failing_seek(std::FILE*, long) { ++calls; return {false, {ReasonSource::CLibrary, ESPIPE}}; }
+ReadResult failing_read(void*, std::size_t, std::FILE*) { return {0, true, {ReasonSource::CLibrary, EIO}}; }
+WriteResult refused_write(const void*, std::size_t, std::FILE*) {
+    return {WriteOutcome::Failed, {ReasonSource::CLibrary, ENOSPC}};
+}
+Outcome failing_close_file(std::FILE* stream) {
+    real.close_file(stream);
+    return {false, {ReasonSource::CLibrary, EIO}};
+}
+Outcome counted_close_file(std::FILE* stream) { ++calls; return real.close_file(stream); }
 std::FILE* fake_output_stream() { return fake_output; }
 std::FILE* fake_error_stream() { return fake_error; }
-std::FILE* counted_open_pipe(const char* command) { ++calls; return real.open_pipe(command); }
-std::FILE* fake_open_pipe(const char*) { return fake_output; }
-std::FILE* no_pipe(const char*) { return nullptr; }
-int counted_close_pipe(std::FILE* stream) { ++calls; return real.close_pipe(stream); }
-int failing_fake_close_pipe(std::FILE*) { ++calls; return -1; }
+Opened counted_open_pipe(const char* command) { ++calls; return real.open_pipe(command); }
+Opened fake_open_pipe(const char*) { return {fake_output, {}}; }
+Opened no_pipe(const char*) { return {nullptr, {ReasonSource::CLibrary, EMFILE}}; }
+CommandEnd counted_close_pipe(std::FILE* stream) { ++calls; return real.close_pipe(stream); }
+CommandEnd failing_fake_close_pipe(std::FILE*) { ++calls; return {true, 1, {}}; }
 int counted_register_exit_hook(void (*)()) { ++calls; return 0; }
 std::vector<std::size_t> buffer_sizes;
 int recording_set_buffer(std::FILE* stream, std::size_t size) {
@@ -191,10 +197,11 @@ TEST_F(Channels, BinaryOpensReadWriteThenCreatesThenReadsOnly) {
 // the read-only bit.
 TEST_F(Channels, ReadOnlyOpenCannotWriteTheFile) {
     write_file(path("input"), "INPUT");
-    std::FILE* stream = platform.open_existing_file(path("input").c_str(), FileAccess::Read, FileForm::Bytes);
+    std::FILE* stream = platform.open_existing_file(path("input").c_str(), FileAccess::Read, FileForm::Bytes).stream;
     ASSERT_NE(stream, nullptr);
     EXPECT_LT(write_descriptor(stream, "xx", 2), 0);
-    EXPECT_FALSE(platform.write_stream("yy", 2, stream) == 1 && platform.flush(stream) == 0);
+    EXPECT_FALSE(platform.write_stream("yy", 2, stream).outcome == WriteOutcome::Written &&
+                 platform.flush(stream).outcome == WriteOutcome::Written);
     platform.close_file(stream);
     EXPECT_EQ(read_file(path("input")), "INPUT");
 }
@@ -214,7 +221,7 @@ TEST_F(Channels, BinaryNeverEmptiesAFileThatRefusedReadingAndWriting) {
 // it between a lookup and the open.
 enum class Swap { None, Vanish, TurnIntoAFifo, TurnIntoAFolder };
 Swap swap_before_open = Swap::None;
-std::FILE* open_existing_after_a_swap(const char* name, FileAccess access, FileForm form) {
+Opened open_existing_after_a_swap(const char* name, FileAccess access, FileForm form) {
     const Swap swap = std::exchange(swap_before_open, Swap::None);
     if (swap != Swap::None) fs::remove(name);
 #ifndef _WIN32
@@ -602,8 +609,9 @@ TEST_F(Channels, StandardStreamOnAChannelsFileIsRefused) {
     EXPECT_EQ(read_file(path("input")), "INPUT");
 }
 
-bool identify_all_but_the_standard_streams(std::FILE* stream, FileIdentity* identity) {
-    return stream != fake_output && stream != fake_error && real.identify_file(stream, identity);
+FileLook identify_all_but_the_standard_streams(std::FILE* stream) {
+    if (stream == fake_output || stream == fake_error) return {false, {}, {ReasonSource::CLibrary, EBADF}};
+    return real.identify_file(stream);
 }
 
 // A standard stream the platform cannot identify is nobody's file: wine
@@ -630,15 +638,16 @@ enum class Identities {
     OneIndex,    // every file has index 1; the real index stands in the volume
 };
 Identities identities = Identities::Unknown;
-bool fake_identify_file(std::FILE* stream, FileIdentity* identity) {
-    if (identities == Identities::Unknown || !real.identify_file(stream, identity)) return false;
-    if (identity->kind != FileKind::Regular) return true;
+FileLook fake_identify_file(std::FILE* stream) {
+    FileLook look = real.identify_file(stream);
+    if (identities == Identities::Unknown || !look.identified) return {false, {}, {ReasonSource::CLibrary, EIO}};
+    if (look.identity.kind != FileKind::Regular) return look;
     if (identities == Identities::AllOneFile) {
-        *identity = FileIdentity{FileKind::Regular, 1, 1};
+        look.identity = FileIdentity{FileKind::Regular, 1, 1};
     } else {
-        *identity = FileIdentity{FileKind::Regular, identity->index, 1};
+        look.identity = FileIdentity{FileKind::Regular, look.identity.index, 1};
     }
-    return true;
+    return look;
 }
 
 // One file is one volume and one index: files on two volumes whose indexes
@@ -873,13 +882,9 @@ TEST_F(Channels, PipeCloseFollowsTheStatusOfACommandThatStoppedReading) {
     }
 }
 
-int failing_flush(std::FILE*) {
-    errno = EIO;
-    return EOF;
-}
-std::size_t failing_write(const void*, std::size_t, std::FILE*) {
-    errno = EIO;
-    return 0;
+WriteResult failing_flush(std::FILE*) { return {WriteOutcome::Failed, {ReasonSource::CLibrary, EIO}}; }
+WriteResult failing_write(const void*, std::size_t, std::FILE*) {
+    return {WriteOutcome::Failed, {ReasonSource::CLibrary, EIO}};
 }
 
 // A pipe's write or flush that fails while the command still reads has lost

@@ -18,6 +18,7 @@
 #include "runtime/console.h"
 #include "runtime/platform.h"
 #include "support/child_process.h"
+#include "support/platform_override.h"
 #include "support/program_texts.h"
 
 #ifndef _WIN32
@@ -52,9 +53,10 @@ const char* child_command_line() { return "glyphform ball.raw"; }
 
 [[noreturn]] void child_main(const char* what) {
     change = what;
-    real_find_first = platform.find_first;
-    platform.find_first = find_first_then_change;
-    platform.command_line = child_command_line;
+    // The run ends the process with both swaps in place.
+    PlatformOverride find_first(&Platform::find_first, find_first_then_change);
+    PlatformOverride command_line(&Platform::command_line, child_command_line);
+    real_find_first = find_first.original();
     runtime_start();
     converter_main();
 }

@@ -27,15 +27,15 @@ int open_calls = 0;
 int write_calls = 0;
 
 void* no_storage(std::size_t) { return nullptr; }
-std::FILE* counted_open_existing(const char* name, FileAccess access, FileForm form) {
+Opened counted_open_existing(const char* name, FileAccess access, FileForm form) {
     ++open_calls;
     return real.open_existing_file(name, access, form);
 }
-std::FILE* counted_create_missing(const char* name, FileAccess access, FileForm form) {
+Opened counted_create_missing(const char* name, FileAccess access, FileForm form) {
     ++open_calls;
     return real.create_missing_file(name, access, form);
 }
-std::size_t counted_write(const void* bytes, std::size_t count, std::FILE* stream) {
+WriteResult counted_write(const void* bytes, std::size_t count, std::FILE* stream) {
     ++write_calls;
     return real.write_stream(bytes, count, stream);
 }
@@ -91,7 +91,7 @@ TEST_F(ChannelGaps, WritingNoBytesSucceedsWithoutAPlatformCall) {
 // The races between a name's check and its use, made deterministic: the
 // name changes just before the call that meets it.
 std::string appearing_bytes;  // a file of the name appears before its creation
-std::FILE* create_missing_as_the_name_appears(const char* name, FileAccess access, FileForm form) {
+Opened create_missing_as_the_name_appears(const char* name, FileAccess access, FileForm form) {
     if (!appearing_bytes.empty()) {
         write_file(name, appearing_bytes);
         appearing_bytes.clear();
@@ -99,15 +99,15 @@ std::FILE* create_missing_as_the_name_appears(const char* name, FileAccess acces
     return real.create_missing_file(name, access, form);
 }
 std::string designated_name;  // what an output's name has turned into
-std::FILE* open_existing_of_the_designated_name(const char*, FileAccess access, FileForm form) {
+Opened open_existing_of_the_designated_name(const char*, FileAccess access, FileForm form) {
     return real.open_existing_file(designated_name.c_str(), access, form);
 }
 int emptied = 0;
-bool counted_empty_regular_file(std::FILE* stream) {
+Outcome counted_empty_regular_file(std::FILE* stream) {
     ++emptied;
     return real.empty_regular_file(stream);
 }
-bool unidentifiable(std::FILE*, FileIdentity*) { return false; }
+FileLook unidentifiable(std::FILE*) { return {false, {}, {}}; }
 
 TEST_F(ChannelGaps, BinaryReadsAFileThatAppearsBeforeItsCreation) {
     PlatformOverride create(&Platform::create_missing_file, create_missing_as_the_name_appears);
