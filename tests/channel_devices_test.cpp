@@ -15,11 +15,11 @@ using namespace std::string_literals;
 
 namespace {
 
-int counted_close_file(std::FILE* stream) {
+Outcome counted_close_file(std::FILE* stream) {
     ++fakes.calls;
     return real.close_file(stream);
 }
-std::FILE* counted_open_pipe(const char* command) {
+Opened counted_open_pipe(const char* command) {
     ++fakes.calls;
     return real.open_pipe(command);
 }

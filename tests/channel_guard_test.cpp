@@ -37,24 +37,26 @@ struct GuardFakes {
 };
 GuardFakes guard_fakes;
 
-bool fake_identify_file(std::FILE* stream, FileIdentity* identity) {
-    if (guard_fakes.identities == Identities::Unknown || !real.identify_file(stream, identity)) return false;
-    if (identity->kind != FileKind::Regular) return true;
+FileLook fake_identify_file(std::FILE* stream) {
+    FileLook look = real.identify_file(stream);
+    if (guard_fakes.identities == Identities::Unknown || !look.identified) return {false, {}, {ReasonSource::CLibrary, EIO}};
+    if (look.identity.kind != FileKind::Regular) return look;
     if (guard_fakes.identities == Identities::AllOneFile) {
-        *identity = FileIdentity{FileKind::Regular, 1, 1};
+        look.identity = FileIdentity{FileKind::Regular, 1, 1};
     } else {
-        *identity = FileIdentity{FileKind::Regular, identity->index, 1};
+        look.identity = FileIdentity{FileKind::Regular, look.identity.index, 1};
     }
-    return true;
+    return look;
 }
-bool identify_all_but_the_standard_streams(std::FILE* stream, FileIdentity* identity) {
-    return stream != fakes.output && stream != fakes.error && real.identify_file(stream, identity);
+FileLook identify_all_but_the_standard_streams(std::FILE* stream) {
+    if (stream == fakes.output || stream == fakes.error) return {false, {}, {ReasonSource::CLibrary, EBADF}};
+    return real.identify_file(stream);
 }
-bool unidentifiable(std::FILE*, FileIdentity*) { return false; }
-std::FILE* open_existing_of_the_designated_name(const char*, FileAccess access, FileForm form) {
+FileLook unidentifiable(std::FILE*) { return {false, {}, {ReasonSource::CLibrary, EIO}}; }
+Opened open_existing_of_the_designated_name(const char*, FileAccess access, FileForm form) {
     return real.open_existing_file(guard_fakes.designated_name.c_str(), access, form);
 }
-bool counted_empty_regular_file(std::FILE* stream) {
+Outcome counted_empty_regular_file(std::FILE* stream) {
     ++guard_fakes.emptied;
     return real.empty_regular_file(stream);
 }

@@ -37,14 +37,15 @@ struct OpenFakes {
 };
 OpenFakes open_fakes;
 
-std::FILE* open_existing_refusing_read_write(const char* name, FileAccess access, FileForm form) {
-    return access == FileAccess::ReadWrite ? nullptr : real.open_existing_file(name, access, form);
+Opened open_existing_refusing_read_write(const char* name, FileAccess access, FileForm form) {
+    if (access == FileAccess::ReadWrite) return {nullptr, {ReasonSource::CLibrary, EACCES}};
+    return real.open_existing_file(name, access, form);
 }
-std::FILE* create_missing_as_the_name_appears(const char* name, FileAccess access, FileForm form) {
+Opened create_missing_as_the_name_appears(const char* name, FileAccess access, FileForm form) {
     if (!open_fakes.appearing_bytes.empty()) write_file(name, std::exchange(open_fakes.appearing_bytes, {}));
     return real.create_missing_file(name, access, form);
 }
-std::FILE* open_existing_after_a_swap(const char* name, FileAccess access, FileForm form) {
+Opened open_existing_after_a_swap(const char* name, FileAccess access, FileForm form) {
     const Swap swap = std::exchange(open_fakes.swap_before_open, Swap::None);
     if (swap != Swap::None) fs::remove(name);
 #ifndef _WIN32
@@ -146,10 +147,11 @@ TEST_F(ChannelOpen, BinaryNeverEmptiesAFileThatIsThere) {
 // the read-only bit.
 TEST_F(ChannelOpen, ReadOnlyOpenCannotWriteTheFile) {
     write_file(path("input"), "INPUT");
-    std::FILE* stream = platform.open_existing_file(path("input").c_str(), FileAccess::Read, FileForm::Bytes);
+    std::FILE* stream = platform.open_existing_file(path("input").c_str(), FileAccess::Read, FileForm::Bytes).stream;
     ASSERT_NE(stream, nullptr);
     EXPECT_LT(write_descriptor(stream, "xx", 2), 0);
-    EXPECT_FALSE(platform.write_stream("yy", 2, stream) == 1 && platform.flush(stream) == 0);
+    EXPECT_FALSE(platform.write_stream("yy", 2, stream).outcome == WriteOutcome::Written &&
+                 platform.flush(stream).outcome == WriteOutcome::Written);
     platform.close_file(stream);
     EXPECT_EQ(read_file(path("input")), "INPUT");
 }

@@ -19,23 +19,19 @@ using namespace std::string_literals;
 
 namespace {
 
-std::FILE* fake_open_pipe(const char*) { return fakes.output; }
-std::FILE* no_pipe(const char*) { return nullptr; }
-int counted_close_pipe(std::FILE* stream) {
+Opened fake_open_pipe(const char*) { return {fakes.output, {}}; }
+Opened no_pipe(const char*) { return {nullptr, {ReasonSource::CLibrary, EMFILE}}; }
+CommandEnd counted_close_pipe(std::FILE* stream) {
     ++fakes.calls;
     return real.close_pipe(stream);
 }
-int failing_fake_close_pipe(std::FILE*) {
+CommandEnd failing_fake_close_pipe(std::FILE*) {
     ++fakes.calls;
-    return -1;
+    return {true, 1, {}};
 }
-int failing_flush(std::FILE*) {
-    errno = EIO;
-    return EOF;
-}
-std::size_t failing_write(const void*, std::size_t, std::FILE*) {
-    errno = EIO;
-    return 0;
+WriteResult failing_flush(std::FILE*) { return {WriteOutcome::Failed, {ReasonSource::CLibrary, EIO}}; }
+WriteResult failing_write(const void*, std::size_t, std::FILE*) {
+    return {WriteOutcome::Failed, {ReasonSource::CLibrary, EIO}};
 }
 
 using ChannelPipe = Channels;

@@ -20,12 +20,12 @@ using namespace std::string_literals;
 
 namespace {
 
-int failing_seek(std::FILE*, long) {
+Outcome failing_seek(std::FILE*, long) {
     ++fakes.calls;
-    return -1;
+    return {false, {ReasonSource::CLibrary, ESPIPE}};
 }
-std::ptrdiff_t failing_read(void*, std::size_t, std::FILE*) { return -1; }
-std::size_t counted_write(const void* bytes, std::size_t count, std::FILE* stream) {
+ReadResult failing_read(void*, std::size_t, std::FILE*) { return {0, true, {ReasonSource::CLibrary, EIO}}; }
+WriteResult counted_write(const void* bytes, std::size_t count, std::FILE* stream) {
     ++fakes.calls;
     return real.write_stream(bytes, count, stream);
 }

@@ -146,7 +146,7 @@ TEST(RaiseErrorDeathTest, ATrapThatComesBackAbortsTheProcessWithoutAReport) {
     set_error_trap(nullptr);
 }
 
-int failing_flush(std::FILE*) { return EOF; }
+WriteResult failing_flush(std::FILE*) { return {WriteOutcome::Failed, {ReasonSource::CLibrary, ENOSPC}}; }
 
 // Lines that wait in a stream until the end of the run and cannot leave it
 // turn a run that would end with 0 into one that ends with 1; any other

@@ -21,6 +21,7 @@
 #include "support/child_process.h"
 #include "support/fault_injection.h"
 #include "support/files.h"
+#include "support/platform_override.h"
 #include "support/program_texts.h"
 
 namespace {
@@ -53,7 +54,8 @@ void report_calls() {
 [[noreturn]] void child_main(const std::vector<std::string>& words) {
     if (words.size() != 4) std::exit(125);
     child_command_line = words[3];
-    platform.command_line = sweep_command_line;
+    // The run ends the process with the swap in place.
+    PlatformOverride command_line(&Platform::command_line, sweep_command_line);
     std::atexit(report_calls);
     injector = new FaultInjector(std::atoi(words[0].c_str()), words[1] == "once" ? FaultMode::Once : FaultMode::FromThenOn,
                                  words[2]);
@@ -93,45 +95,74 @@ bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {
-    const std::string done_console = Banner + converting_line("ball.raw") + Done;
-    const Sweep sweep{"glyphform ball.raw", ""};
-    const SweepRun clean = run_with_fault(sweep, 0, FaultMode::Once);
-    ASSERT_EQ(clean.process.exit_code, 0) << clean.process.output << clean.process.error;
-    ASSERT_EQ(clean.process.output, done_console);
-    ASSERT_EQ(clean.output, sprite_source(Sprite));
-    ASSERT_GT(clean.calls, 63) << "a read for each byte at the least";
+// A command line to sweep and where its lines go: into a file, or, through
+// a command or CON:, to standard output between the console's lines.
+struct LineSweep {
+    const char* what;
+    std::string command_line;
+    bool lines_on_standard_output;
+};
 
-    int done_runs = 0, failed_runs = 0;
-    for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
-        for (int n = 1; n <= clean.calls; ++n) {
-            const SweepRun run = run_with_fault(sweep, n, mode);
-            const ProcessResult& process = run.process;
-            const bool console_failed = process.error.find("failed write_console") != std::string::npos;
-            SCOPED_TRACE(describe(n, mode, process));
-            ASSERT_FALSE(process.timed_out);
-            EXPECT_EQ(run.input_after, Sprite);
-            if (process.exit_code == 0) {
-                ++done_runs;
-                EXPECT_TRUE(run.output_exists);
-                EXPECT_EQ(run.output, sprite_source(Sprite));
-                if (!console_failed) {
-                    EXPECT_EQ(process.output, done_console);
-                }
-            } else {
-                ++failed_runs;
-                EXPECT_EQ(process.exit_code, 1);
-                EXPECT_EQ(process.output.find("Done!"), std::string::npos);
-                if (!console_failed) {
-                    EXPECT_TRUE(ends_with(process.output, TrapLines) || process.output == Banner + BadFilename)
-                        << process.output;
+#ifdef _WIN32
+const char* const CopyingCommand = "PIPE:more";  // copies its input to standard output
+#else
+const char* const CopyingCommand = "PIPE:cat";
+#endif
+
+const LineSweep LineSweeps[] = {
+    {"a file", "glyphform ball.raw", false},
+    {"a command", std::string("glyphform ball.raw -o ") + CopyingCommand, true},
+};
+
+TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {
+    for (const LineSweep& line_sweep : LineSweeps) {
+        SCOPED_TRACE(line_sweep.what);
+        const std::string lines = line_sweep.lines_on_standard_output ? sprite_source(Sprite) : "";
+        const std::string done_console = Banner + converting_line("ball.raw") + lines + Done;
+        const Sweep sweep{line_sweep.command_line, ""};
+        const SweepRun clean = run_with_fault(sweep, 0, FaultMode::Once);
+        ASSERT_EQ(clean.process.exit_code, 0) << clean.process.output << clean.process.error;
+        ASSERT_EQ(clean.process.output, done_console);
+        ASSERT_EQ(clean.output, line_sweep.lines_on_standard_output ? "" : sprite_source(Sprite));
+        ASSERT_GT(clean.calls, 63) << "a read for each byte at the least";
+
+        int done_runs = 0, failed_runs = 0;
+        for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
+            for (int n = 1; n <= clean.calls; ++n) {
+                const SweepRun run = run_with_fault(sweep, n, mode);
+                const ProcessResult& process = run.process;
+                const bool console_failed = process.error.find("failed write_console") != std::string::npos;
+                SCOPED_TRACE(describe(n, mode, process));
+                ASSERT_FALSE(process.timed_out);
+                EXPECT_EQ(run.input_after, Sprite);
+                if (process.exit_code == 0) {
+                    ++done_runs;
+                    EXPECT_EQ(run.output_exists, !line_sweep.lines_on_standard_output);
+                    if (run.output_exists) {
+                        EXPECT_EQ(run.output, sprite_source(Sprite));
+                    }
+                    if (!console_failed) {
+                        EXPECT_EQ(process.output, done_console);
+                    }
+                } else {
+                    ++failed_runs;
+                    EXPECT_EQ(process.exit_code, 1);
+                    EXPECT_EQ(process.output.find("Done!"), std::string::npos);
+                    // A command still running when the trap ends the run
+                    // writes what it got once the run has gone.
+                    const bool trapped = line_sweep.lines_on_standard_output
+                                             ? process.output.find(TrapLines) != std::string::npos
+                                             : ends_with(process.output, TrapLines);
+                    if (!console_failed) {
+                        EXPECT_TRUE(trapped || process.output == Banner + BadFilename) << process.output;
+                    }
                 }
             }
         }
+        // Both outcomes occur: some failures are harmless, most end the run.
+        EXPECT_GT(done_runs, 0);
+        EXPECT_GT(failed_runs, 0);
     }
-    // Both outcomes occur: some failures are harmless, most end the run.
-    EXPECT_GT(done_runs, 0);
-    EXPECT_GT(failed_runs, 0);
 }
 
 // An output that names the input is refused; no lack of storage may get it

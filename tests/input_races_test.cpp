@@ -17,6 +17,7 @@
 #include "support/child_of_this_program.h"
 #include "support/child_process.h"
 #include "support/files.h"
+#include "support/platform_override.h"
 #include "support/program_texts.h"
 
 #ifndef _WIN32
@@ -48,9 +49,10 @@ const char* child_command_line() { return "glyphform ball.raw"; }
 // The one word says what becomes of the input.
 [[noreturn]] void child_main(const std::vector<std::string>& words) {
     change = words.empty() ? "" : words[0];
-    real_find_first = platform.find_first;
-    platform.find_first = find_first_then_change;
-    platform.command_line = child_command_line;
+    // The run ends the process with both swaps in place.
+    PlatformOverride find_first(&Platform::find_first, find_first_then_change);
+    PlatformOverride command_line(&Platform::command_line, child_command_line);
+    real_find_first = find_first.original();
     runtime_start();
     converter_main();
 }

@@ -32,13 +32,13 @@ std::FILE* fake_standard_error() { return standard_error; }
 
 // The real identity, less the volume where it is unknown; 0 stands in it,
 // as wine reports it, unlike the volume of every other file.
-bool identify_without_volume(std::FILE* stream, FileIdentity* identity) {
-    if (!real.identify_file(stream, identity)) return false;
-    if (every_volume_unknown || stream == standard_output || stream == standard_error) {
-        identity->volume = 0;
-        identity->volume_known = false;
+FileLook identify_without_volume(std::FILE* stream) {
+    FileLook look = real.identify_file(stream);
+    if (look.identified && (every_volume_unknown || stream == standard_output || stream == standard_error)) {
+        look.identity.volume = 0;
+        look.identity.volume_known = false;
     }
-    return true;
+    return look;
 }
 
 class UnknownVolume : public ::testing::Test {

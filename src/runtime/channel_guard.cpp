@@ -10,11 +10,8 @@ namespace {
 // The file under an open channel, looked at on the first question and known
 // from then on.
 const FileLook& look_at_channel(ChannelEntry& entry) {
-    if (!entry.looked_at) {
-        entry.look = look_at(entry.stream);
-        entry.looked_at = true;
-    }
-    return entry.look;
+    if (!entry.look) entry.look = platform.identify_file(entry.stream);
+    return *entry.look;
 }
 
 // A file the platform cannot identify may be any file; a device, a pipe or
@@ -53,8 +50,8 @@ bool any_file_channel_open() {
 // file: a check that refused it would refuse every run that such a stream
 // stands beside, whatever its output.
 FileLook look_at_standard_stream(std::FILE* standard_stream) {
-    FileLook look = look_at(standard_stream);
-    if (!look.identified) look = FileLook{true, {FileKind::Other, 0, 0}};
+    FileLook look = platform.identify_file(standard_stream);
+    if (!look.identified) look = FileLook{true, {FileKind::Other, 0, 0}, {}};
     return look;
 }
 
@@ -68,12 +65,6 @@ bool is_a_standard_stream_file(const FileLook& look) {
 }
 
 }  // namespace
-
-FileLook look_at(std::FILE* stream) {
-    FileLook look;
-    look.identified = platform.identify_file(stream, &look.identity);
-    return look;
-}
 
 bool may_be_emptied(const FileLook& look) {
     return look.identified && !held_by_a_channel(look) && !is_a_standard_stream_file(look);

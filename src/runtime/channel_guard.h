@@ -6,14 +6,6 @@
 
 #include "runtime/platform.h"
 
-// What is known of the file under a stream.
-struct FileLook {
-    bool identified = false;  // false: the platform could not tell
-    FileIdentity identity = {};
-};
-
-FileLook look_at(std::FILE* stream);
-
 // True when an Output open may empty the file it looked at: one that no open
 // file channel holds and that is no standard stream's file. One the platform
 // cannot identify may be any of them.

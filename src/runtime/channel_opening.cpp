@@ -20,21 +20,21 @@ Device device_of(const char* name) {
 
 // The stream a device name stands for. A pipe starts its command; on POSIX
 // that also sets SIGCHLD back to its default, for the whole process.
-std::FILE* open_device(Device device, const char* name) {
+Opened open_device(Device device, const char* name) {
     switch (device) {
-        case StandardOutputDevice: return platform.standard_output_stream();
-        case StandardErrorDevice: return platform.standard_error_stream();
+        case StandardOutputDevice: return {platform.standard_output_stream(), {}};
+        case StandardErrorDevice: return {platform.standard_error_stream(), {}};
         case PipeDevice: return platform.open_pipe(name + PipePrefixLength);
         case FileDevice: break;
     }
-    return nullptr;
+    return {nullptr, {}};
 }
 
 // No file is made under a name whose last part holds a wildcard: Windows
 // cannot make one, so neither build does, and such a name opens alike on
 // both.
-std::FILE* create_missing(const char* name, FileAccess access, FileForm form) {
-    if (holds_wildcard(last_name_part(name))) return nullptr;
+Opened create_missing(const char* name, FileAccess access, FileForm form) {
+    if (holds_wildcard(last_name_part(name))) return {nullptr, {}};
     return platform.create_missing_file(name, access, form);
 }
 
@@ -43,7 +43,6 @@ std::FILE* create_missing(const char* name, FileAccess access, FileForm form) {
 RuntimeErrorCode hold_looked_at_stream(ChannelEntry& opened, std::FILE* stream, const FileLook& look) {
     opened.stream = stream;
     opened.look = look;
-    opened.looked_at = true;
     return NoError;
 }
 
@@ -52,11 +51,11 @@ RuntimeErrorCode hold_looked_at_stream(ChannelEntry& opened, std::FILE* stream, 
 // there (one that refused reading and writing, or one that appeared a
 // moment ago) is never emptied: its creation fails and it is read.
 RuntimeErrorCode open_binary_file(const char* name, ChannelEntry& opened) {
-    std::FILE* stream = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
-    if (stream == nullptr) stream = create_missing(name, FileAccess::ReadWrite, FileForm::Bytes);
-    if (stream == nullptr) stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
-    if (stream == nullptr) return FileNotFound;
-    opened.stream = stream;
+    Opened file = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    if (file.stream == nullptr) file = create_missing(name, FileAccess::ReadWrite, FileForm::Bytes);
+    if (file.stream == nullptr) file = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
+    if (file.stream == nullptr) return FileNotFound;
+    opened.stream = file.stream;
     return NoError;
 }
 
@@ -66,14 +65,14 @@ RuntimeErrorCode open_binary_file(const char* name, ChannelEntry& opened) {
 // there. A FIFO or a device swapped in since would hold the run or feed it
 // anything; a file that vanished is not made anew.
 RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
-    std::FILE* stream = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
-    if (stream == nullptr) return FileNotFound;
-    const FileLook look = look_at(stream);
+    const Opened file = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
+    if (file.stream == nullptr) return FileNotFound;
+    const FileLook look = platform.identify_file(file.stream);
     if (!look.identified || look.identity.kind != FileKind::Regular) {
-        platform.close_file(stream);
+        platform.close_file(file.stream);
         return FileNotFound;
     }
-    return hold_looked_at_stream(opened, stream, look);
+    return hold_looked_at_stream(opened, file.stream, look);
 }
 
 // Output empties its file, so an existing file is first opened as it is and
@@ -82,19 +81,19 @@ RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
 // refused. A missing file is created exclusively; a brand-new file is
 // nobody's.
 RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
-    std::FILE* stream = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
-    if (stream == nullptr) {
-        opened.stream = create_missing(name, FileAccess::Write, FileForm::Text);
+    const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
+    if (existing.stream == nullptr) {
+        opened.stream = create_missing(name, FileAccess::Write, FileForm::Text).stream;
         return opened.stream != nullptr ? NoError : FileNotFound;
     }
-    const FileLook look = look_at(stream);
+    const FileLook look = platform.identify_file(existing.stream);
     // The null device, a terminal or a FIFO has nothing to empty.
     const bool nothing_to_empty = look.identified && look.identity.kind != FileKind::Regular;
-    if (!nothing_to_empty && !(may_be_emptied(look) && platform.empty_regular_file(stream))) {
-        platform.close_file(stream);
+    if (!nothing_to_empty && !(may_be_emptied(look) && platform.empty_regular_file(existing.stream).succeeded)) {
+        platform.close_file(existing.stream);
         return FileIoError;
     }
-    return hold_looked_at_stream(opened, stream, look);
+    return hold_looked_at_stream(opened, existing.stream, look);
 }
 
 }  // namespace
@@ -104,7 +103,7 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Cr
     ChannelEntry opened;
     if (device != FileDevice) {
         if (mode == Binary) return IllegalFunctionCall;
-        opened.stream = open_device(device, name.c_str());
+        opened.stream = open_device(device, name.c_str()).stream;
         if (opened.stream == nullptr) return FileNotFound;
         if (device != PipeDevice && writes_into_a_channel_file(opened.stream)) return FileIoError;
         // Their lines leave at the end of the run; end_run sees whether they could.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "runtime/channel_guard.h"
 #include "runtime/channels.h"
@@ -24,8 +25,7 @@ struct ChannelEntry {
     bool bytes_lost = false;      // a write or flush of the stream failed; its close reports it
     bool reader_left = false;     // a pipe's command no longer reads: its status alone decides
     // The file, once looked at; an Output open asks who it is.
-    bool looked_at = false;
-    FileLook look;
+    std::optional<FileLook> look;
     // Where the stream stands, when known: a read there needs no seek. A
     // fresh stream's place is not taken on trust, so its first read seeks.
     // Wide enough for any place a 32-bit position can lead to.

@@ -45,8 +45,8 @@ RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, Op
 // command no longer reads: how much of the lines a command takes is its own
 // choice, and its status tells whether it did its job. Once the reader has
 // left, every later failure of the pipe is that one.
-void note_failed_write(ChannelEntry& entry) {
-    if (entry.device == PipeDevice && (entry.reader_left || platform.failed_for_lost_reader())) {
+void note_failed_write(ChannelEntry& entry, const WriteResult& failed) {
+    if (entry.device == PipeDevice && (entry.reader_left || failed.outcome == WriteOutcome::ReaderGone)) {
         entry.reader_left = true;
     } else {
         entry.bytes_lost = true;
@@ -56,9 +56,14 @@ void note_failed_write(ChannelEntry& entry) {
 // Flushes what waits in the stream; true when no byte handed to the channel
 // was lost.
 bool flush_channel(ChannelEntry& entry) {
-    if (entry.written && platform.flush(entry.stream) != 0) note_failed_write(entry);
+    if (entry.written) {
+        const WriteResult flushed = platform.flush(entry.stream);
+        if (flushed.outcome != WriteOutcome::Written) note_failed_write(entry, flushed);
+    }
     return !entry.bytes_lost;
 }
+
+bool command_succeeded(const CommandEnd& end) { return end.exited && end.status == 0; }
 
 // Closes one open channel and marks it closed. A file's flush and close,
 // and a pipe's flush and its command's status when the caller waits for
@@ -67,10 +72,10 @@ RuntimeErrorCode close_entry(ChannelEntry& entry, bool wait_for_pipe) {
     bool lost = false;
     if (entry.device == FileDevice) {
         const bool flushed = flush_channel(entry);
-        lost = platform.close_file(entry.stream) != 0 || !flushed;
+        lost = !platform.close_file(entry.stream).succeeded || !flushed;
     } else if (entry.device == PipeDevice && wait_for_pipe) {
         const bool flushed = flush_channel(entry);
-        lost = platform.close_pipe(entry.stream) != 0 || !flushed;
+        lost = !command_succeeded(platform.close_pipe(entry.stream)) || !flushed;
     }
     // The standard streams stay open and unflushed; they belong to the process.
     entry = ChannelEntry{};
@@ -104,21 +109,21 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
         // call (and on some C libraries the stream's buffer).
         const long offset = static_cast<long>(position) - 1;
         if (!entry->position_known || entry->position != offset) {
-            entry->position_known = platform.seek(entry->stream, offset) == 0;
+            entry->position_known = platform.seek(entry->stream, offset).succeeded;
             if (!entry->position_known) return set_last_error(FileIoError);
             entry->position = offset;
         }
     }
     const std::size_t length = buffer.size();
     if (length == 0) return set_last_error(IllegalFunctionCall);
-    const std::ptrdiff_t read = platform.read_stream(buffer.data(), length, entry->stream);
+    const ReadResult read = platform.read_stream(buffer.data(), length, entry->stream);
     // A stream that fails to read is no end of the file: zeros would pass
     // for the sprite's bytes.
-    if (read < 0) {
+    if (read.failed) {
         entry->position_known = false;
         return set_last_error(FileIoError);
     }
-    const std::size_t delivered = std::min(static_cast<std::size_t>(read), length);
+    const std::size_t delivered = std::min(read.delivered, length);
     // A short read leaves the stream at its end of file, which only a seek
     // clears; the next read seeks, so no read ever meets an end of file
     // that an earlier one found.
@@ -136,8 +141,9 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
     if (bytes.empty()) return set_last_error(NoError);
     entry->written = true;
     entry->position_known = false;
-    if (platform.write_stream(bytes.data(), bytes.size(), entry->stream) != 1) {
-        note_failed_write(*entry);
+    const WriteResult written = platform.write_stream(bytes.data(), bytes.size(), entry->stream);
+    if (written.outcome != WriteOutcome::Written) {
+        note_failed_write(*entry, written);
         return set_last_error(FileIoError);
     }
     return set_last_error(NoError);

@@ -90,7 +90,8 @@ void end_run(std::int32_t status) {
     // The bytes and messages stay as they are; only the status tells that
     // lines were lost.
     for (std::FILE* stream : errors.flushed_at_end) {
-        if (stream != nullptr && platform.flush(stream) != 0 && status == 0) status = 1;
+        if (stream == nullptr) continue;
+        if (platform.flush(stream).outcome != WriteOutcome::Written && status == 0) status = 1;
     }
     platform.exit_process(status);
     // Only a test's stand-in for the platform exit can come back here.

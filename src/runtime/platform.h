@@ -44,6 +44,65 @@ struct FileIdentity {
     bool volume_known = true;
 };
 
+// Where a reason's code comes from, and so how it reads.
+enum class ReasonSource : std::uint8_t {
+    None,      // the call succeeded, or the platform gave no reason
+    CLibrary,  // an errno value of the C library
+    System,    // a Windows system error code
+    Signal,    // the number of the signal that ended a command
+};
+
+// The platform's own reason for a call that failed, carried with the call's
+// result; describe_reason turns it into the platform's text.
+struct Reason {
+    ReasonSource source = ReasonSource::None;
+    std::int32_t code = 0;
+};
+
+// A stream that was opened, or none and why.
+struct Opened {
+    std::FILE* stream;
+    Reason reason;
+};
+
+// A call that did its job, or did not and why.
+struct Outcome {
+    bool succeeded;
+    Reason reason;
+};
+
+// What the file under a stream is, or why the platform cannot tell.
+struct FileLook {
+    bool identified;
+    FileIdentity identity;  // when identified
+    Reason reason;          // when not
+};
+
+// The bytes delivered, up to the count asked for, or a failure of the
+// stream, which is no end of the file.
+struct ReadResult {
+    std::size_t delivered;
+    bool failed;
+    Reason reason;
+};
+
+// What became of bytes handed to a stream: all taken, lost, or turned away
+// by a pipe whose reader has left.
+enum class WriteOutcome { Written, Failed, ReaderGone };
+
+struct WriteResult {
+    WriteOutcome outcome;
+    Reason reason;
+};
+
+// How a command ended: with the exit status it gave, or otherwise (ended
+// by a signal, or its end could not be had), and then why.
+struct CommandEnd {
+    bool exited;
+    int status;  // when exited
+    Reason reason;
+};
+
 struct Platform {
     // Process
     const char* (*command_line)();             // raw command line, or null
@@ -66,39 +125,36 @@ struct Platform {
     // its opening, and opening one to read never waits for the other end of
     // a FIFO.
     // An existing file, never created.
-    std::FILE* (*open_existing_file)(const char* name, FileAccess access, FileForm form);
+    Opened (*open_existing_file)(const char* name, FileAccess access, FileForm form);
     // A missing file, created exclusively: none when anything has the name
-    // already.
-    std::FILE* (*create_missing_file)(const char* name, FileAccess access, FileForm form);
-    // What the stream stands on; false when the platform cannot tell.
-    bool (*identify_file)(std::FILE* stream, FileIdentity* identity);
+    // already, and then the reason is the C library's EEXIST.
+    Opened (*create_missing_file)(const char* name, FileAccess access, FileForm form);
+    // What the stream stands on.
+    FileLook (*identify_file)(std::FILE* stream);
     // Cuts the regular file under a stream just opened to no bytes.
-    bool (*empty_regular_file)(std::FILE* stream);
+    Outcome (*empty_regular_file)(std::FILE* stream);
 
     // Streams
     int (*set_buffer)(std::FILE* stream, std::size_t size);
-    int (*seek)(std::FILE* stream, long offset);  // from the start of the file
-    // The bytes delivered, up to `count`, or -1 when the stream failed rather
-    // than ended.
-    std::ptrdiff_t (*read_stream)(void* bytes, std::size_t count, std::FILE* stream);
-    // Hands all `count` bytes to the stream: 1 when it took them, else 0.
-    std::size_t (*write_stream)(const void* bytes, std::size_t count, std::FILE* stream);
-    // 0 when every byte handed to the stream has reached the platform and no
-    // write of it has failed.
-    int (*flush)(std::FILE* stream);
-    int (*close_file)(std::FILE* stream);
+    Outcome (*seek)(std::FILE* stream, long offset);  // from the start of the file
+    ReadResult (*read_stream)(void* bytes, std::size_t count, std::FILE* stream);
+    // Hands all `count` bytes to the stream.
+    WriteResult (*write_stream)(const void* bytes, std::size_t count, std::FILE* stream);
+    // Written when every byte handed to the stream has reached the platform
+    // and no write of it has failed; the reason is that of the flush itself.
+    WriteResult (*flush)(std::FILE* stream);
+    Outcome (*close_file)(std::FILE* stream);
     // The command's standard input. On POSIX it also sets SIGCHLD back to its
     // default for the whole process, so that the command's status can be had.
-    std::FILE* (*open_pipe)(const char* command);
-    // Closes a stream that the caller has flushed and waits for its command:
-    // 0 only when the command ended with status 0 (not by a signal). The
-    // close itself is not judged: the caller has judged the flush.
-    int (*close_pipe)(std::FILE* stream);
-    // Asked right after a write or flush that failed: true when it failed
-    // because nobody reads the pipe any more.
-    bool (*failed_for_lost_reader)();
+    Opened (*open_pipe)(const char* command);
+    // Closes a stream that the caller has flushed and waits for its command.
+    // The close itself is not judged: the caller has judged the flush.
+    CommandEnd (*close_pipe)(std::FILE* stream);
     std::FILE* (*standard_output_stream)();
     std::FILE* (*standard_error_stream)();
+    // The platform's text for `reason`, cut to fit `capacity` bytes with its
+    // zero byte: the number of bytes before that zero.
+    std::size_t (*describe_reason)(Reason reason, char* text, std::size_t capacity);
 
     // Names
     int (*compare_ignoring_case)(const char* a, const char* b);

@@ -5,9 +5,14 @@
 // this.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "runtime/platform.h"
 
 namespace c_library {
 
@@ -27,23 +32,36 @@ inline void print_report(const char* text) { std::printf("%s", text); }
 inline int set_buffer(std::FILE* stream, std::size_t size) {
     return std::setvbuf(stream, nullptr, _IOFBF, size);
 }
-inline int seek(std::FILE* stream, long offset) { return std::fseek(stream, offset, SEEK_SET); }
-// The bytes delivered, or -1 when the stream failed rather than ended.
-inline std::ptrdiff_t read_result(std::size_t delivered, std::size_t count, std::FILE* stream) {
-    return delivered < count && std::ferror(stream) ? -1 : static_cast<std::ptrdiff_t>(delivered);
+
+inline Reason reason_of_errno() { return {ReasonSource::CLibrary, errno}; }
+
+inline Outcome outcome_of(bool succeeded) { return {succeeded, succeeded ? Reason{} : reason_of_errno()}; }
+
+inline Outcome seek(std::FILE* stream, long offset) {
+    errno = 0;
+    return outcome_of(std::fseek(stream, offset, SEEK_SET) == 0);
 }
-inline std::ptrdiff_t read_stream(void* bytes, std::size_t count, std::FILE* stream) {
+// A short read fails only when the stream failed rather than ended.
+inline ReadResult read_result(std::size_t delivered, std::size_t count, std::FILE* stream) {
+    if (delivered < count && std::ferror(stream)) return {0, true, reason_of_errno()};
+    return {delivered, false, {}};
+}
+inline ReadResult read_stream(void* bytes, std::size_t count, std::FILE* stream) {
+    errno = 0;
     return read_result(std::fread(bytes, 1, count, stream), count, stream);
 }
-inline std::size_t write_stream(const void* bytes, std::size_t count, std::FILE* stream) {
-    return std::fwrite(bytes, count, 1, stream);
+inline Outcome close_file(std::FILE* stream) {
+    errno = 0;
+    return outcome_of(std::fclose(stream) == 0);
 }
-// Some C libraries' fclose reports success over a flush that failed, so a
-// close is only trusted after this has said every byte went out.
-inline int flush(std::FILE* stream) {
-    return std::fflush(stream) == 0 && !std::ferror(stream) ? 0 : EOF;
+// Copies a platform's text, as much of it as fits with its zero byte.
+inline std::size_t copy_description(const char* description, char* text, std::size_t capacity) {
+    if (capacity == 0) return 0;
+    const std::size_t length = std::min(std::strlen(description), capacity - 1);
+    std::memcpy(text, description, length);
+    text[length] = '\0';
+    return length;
 }
-inline int close_file(std::FILE* stream) { return std::fclose(stream); }
 inline std::FILE* standard_output_stream() { return stdout; }
 inline std::FILE* standard_error_stream() { return stderr; }
 

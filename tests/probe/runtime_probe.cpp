@@ -18,6 +18,7 @@
 #include "runtime/errors.h"
 #include "runtime/platform.h"
 #include "runtime/process_start.h"
+#include "support/platform_override.h"
 
 namespace {
 
@@ -29,14 +30,14 @@ namespace {
 
 int registrations = 0;
 int (*registered_by_platform)(void (*)()) = nullptr;
-int (*closed_by_platform)(std::FILE*) = nullptr;
+Outcome (*closed_by_platform)(std::FILE*) = nullptr;
 
 int counting_register_exit_hook(void (*hook)()) {
     ++registrations;
     return registered_by_platform(hook);
 }
 
-int reporting_close_file(std::FILE* stream) {
+Outcome reporting_close_file(std::FILE* stream) {
     print_text(0, "closed", true);
     return closed_by_platform(stream);
 }
@@ -96,10 +97,11 @@ int main(int argc, char** argv) {
         raise_error(std::atoi(argv[2]));
     }
     if (action == "exit-hook" && argc == 4) {
-        registered_by_platform = platform.register_exit_hook;
-        platform.register_exit_hook = counting_register_exit_hook;
-        closed_by_platform = platform.close_file;
-        platform.close_file = reporting_close_file;
+        // The process ends inside this scope, with both swaps in place.
+        PlatformOverride register_hook(&Platform::register_exit_hook, counting_register_exit_hook);
+        PlatformOverride close(&Platform::close_file, reporting_close_file);
+        registered_by_platform = register_hook.original();
+        closed_by_platform = close.original();
         if (open_channel(1, "", Output) != IllegalFunctionCall) return 102;
         if (open_channel(1, argv[2], Output) != NoError) return 101;
         print_text(1, argv[3], true);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -49,23 +50,25 @@ inline const char* access_name(FileAccess access) {
     }
     return "?";
 }
-inline std::FILE* recording_open_existing(const char* name, FileAccess access, FileForm form) {
+inline Opened recording_open_existing(const char* name, FileAccess access, FileForm form) {
     fakes.opened_names.push_back(name);
     fakes.opened_modes.push_back(std::string("existing ") + access_name(access));
-    if (fakes.read_only_files && access != FileAccess::Read) return nullptr;
+    if (fakes.read_only_files && access != FileAccess::Read) return {nullptr, {ReasonSource::CLibrary, EACCES}};
     return real.open_existing_file(name, access, form);
 }
-inline std::FILE* recording_create_missing(const char* name, FileAccess access, FileForm form) {
+inline Opened recording_create_missing(const char* name, FileAccess access, FileForm form) {
     fakes.opened_names.push_back(name);
     fakes.opened_modes.push_back(std::string("create ") + access_name(access));
     return real.create_missing_file(name, access, form);
 }
 inline std::FILE* fake_output_stream() { return fakes.output; }
 inline std::FILE* fake_error_stream() { return fakes.error; }
-inline std::size_t refused_write(const void*, std::size_t, std::FILE*) { return 0; }
-inline int failing_close_file(std::FILE* stream) {
+inline WriteResult refused_write(const void*, std::size_t, std::FILE*) {
+    return {WriteOutcome::Failed, {ReasonSource::CLibrary, ENOSPC}};
+}
+inline Outcome failing_close_file(std::FILE* stream) {
     real.close_file(stream);
-    return EOF;
+    return {false, {ReasonSource::CLibrary, EIO}};
 }
 
 // The name with every separator turned one way.

@@ -1,10 +1,68 @@
 #include "support/fault_injection.h"
 
+#include <cerrno>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/platform.h"
+#include "support/platform_override.h"
+
+// Every entry of the platform table, each once, and how its stand-in fails:
+// - FAILS(entry, error): the call fails instead of being made;
+// - RELEASES(entry, error): the call is made, so that what it releases is
+//   released, and then reported failed;
+// - PASSES(entry): never failed, for calls that cannot fail or whose
+//   failure is no failure of theirs (a pure function, the exit, a query).
+// A call whose result carries the platform's reason carries `error` as the
+// C library's errno value, as the platform would; 0 is a call that gives no
+// reason. A new entry missing here stops the build (see the count below).
+#define PLATFORM_ENTRIES(FAILS, RELEASES, PASSES)      \
+    PASSES(command_line)                               \
+    FAILS(allocate, ENOMEM)                            \
+    PASSES(release)                                    \
+    FAILS(register_exit_hook, 0)                       \
+    PASSES(exit_process)                               \
+    PASSES(print_report)                               \
+    PASSES(standard_output)                            \
+    FAILS(write_console, EPIPE)                        \
+    FAILS(screen_buffer_info, 0)                       \
+    PASSES(largest_window_rows) /* a size: 0 rows */   \
+    FAILS(get_console_mode, 0)                         \
+    FAILS(set_console_mode, 0)                         \
+    FAILS(open_existing_file, EACCES)                  \
+    FAILS(create_missing_file, EACCES)                 \
+    FAILS(identify_file, EIO)                          \
+    FAILS(empty_regular_file, EIO)                     \
+    FAILS(set_buffer, 0)                               \
+    FAILS(seek, EINVAL)                                \
+    FAILS(read_stream, EIO)                            \
+    FAILS(write_stream, EIO)                           \
+    FAILS(flush, ENOSPC)                               \
+    RELEASES(close_file, EIO)                          \
+    FAILS(open_pipe, EMFILE)                           \
+    RELEASES(close_pipe, ECHILD)                       \
+    PASSES(standard_output_stream)                     \
+    PASSES(standard_error_stream)                      \
+    PASSES(describe_reason)                            \
+    PASSES(compare_ignoring_case)                      \
+    PASSES(compare_prefix_ignoring_case)               \
+    PASSES(use_native_separators)                      \
+    FAILS(find_first, 0)                               \
+    FAILS(find_next, 0)                                \
+    RELEASES(find_close, 0)                            \
+    PASSES(active_code_page)                           \
+    PASSES(wide_command_line)                          \
+    FAILS(to_wide, 0)                                  \
+    FAILS(from_wide, 0)                                \
+    FAILS(write_console_wide, EPIPE)
 
 namespace {
+
+#define COUNT_ENTRY(entry, ...) +1
+constexpr int EntryCount = 0 PLATFORM_ENTRIES(COUNT_ENTRY, COUNT_ENTRY, COUNT_ENTRY);
+#undef COUNT_ENTRY
+static_assert(sizeof(Platform) == EntryCount * sizeof(void (*)()),
+              "every entry of the platform table is named once in PLATFORM_ENTRIES");
 
 struct Plan {
     Platform real{};  // the table as it was before the injector
@@ -29,89 +87,85 @@ bool fails(const char* entry) {
     return fail;
 }
 
-// Each stand-in fails the way its platform call does.
-void* allocate(std::size_t size) { return fails("allocate") ? nullptr : plan.real.allocate(size); }
-
-bool write_console(ConsoleHandle handle, const void* bytes, std::uint32_t count, std::uint32_t* written) {
-    if (fails("write_console")) {
-        *written = 0;
+// What a call of each result type gives when it fails.
+template <typename Result>
+Result failed_result(int error) {
+    const Reason reason = error != 0 ? Reason{ReasonSource::CLibrary, error} : Reason{};
+    if constexpr (std::is_same_v<Result, Opened>) {
+        return {nullptr, reason};
+    } else if constexpr (std::is_same_v<Result, Outcome>) {
+        return {false, reason};
+    } else if constexpr (std::is_same_v<Result, FileLook>) {
+        return {false, {}, reason};
+    } else if constexpr (std::is_same_v<Result, ReadResult>) {
+        return {0, true, reason};
+    } else if constexpr (std::is_same_v<Result, WriteResult>) {
+        return {WriteOutcome::Failed, reason};
+    } else if constexpr (std::is_same_v<Result, CommandEnd>) {
+        return {false, 0, reason};  // its end could not be had
+    } else if constexpr (std::is_same_v<Result, bool>) {
         return false;
+    } else if constexpr (std::is_pointer_v<Result>) {
+        return nullptr;
+    } else if constexpr (std::is_unsigned_v<Result>) {
+        return 0;  // no units converted
+    } else {
+        return -1;  // the C library's failure: a hook not registered, no search, no buffer
     }
-    return plan.real.write_console(handle, bytes, count, written);
 }
 
-std::FILE* open_existing_file(const char* name, FileAccess access, FileForm form) {
-    return fails("open_existing_file") ? nullptr : plan.real.open_existing_file(name, access, form);
-}
-std::FILE* create_missing_file(const char* name, FileAccess access, FileForm form) {
-    return fails("create_missing_file") ? nullptr : plan.real.create_missing_file(name, access, form);
-}
-bool identify_file(std::FILE* stream, FileIdentity* identity) {
-    return fails("identify_file") ? false : plan.real.identify_file(stream, identity);
-}
-bool empty_regular_file(std::FILE* stream) {
-    return fails("empty_regular_file") ? false : plan.real.empty_regular_file(stream);
-}
-int set_buffer(std::FILE* stream, std::size_t size) {
-    return fails("set_buffer") ? -1 : plan.real.set_buffer(stream, size);
-}
-int seek(std::FILE* stream, long offset) { return fails("seek") ? -1 : plan.real.seek(stream, offset); }
-std::ptrdiff_t read_stream(void* bytes, std::size_t count, std::FILE* stream) {
-    return fails("read_stream") ? -1 : plan.real.read_stream(bytes, count, stream);
-}
-std::size_t write_stream(const void* bytes, std::size_t count, std::FILE* stream) {
-    return fails("write_stream") ? 0 : plan.real.write_stream(bytes, count, stream);
-}
-int flush(std::FILE* stream) { return fails("flush") ? -1 : plan.real.flush(stream); }
-// A stream is released even by a close that fails.
-int close_file(std::FILE* stream) {
-    const bool fail = fails("close_file");
-    const int result = plan.real.close_file(stream);
-    return fail ? -1 : result;
-}
-std::FILE* open_pipe(const char* command) { return fails("open_pipe") ? nullptr : plan.real.open_pipe(command); }
-int close_pipe(std::FILE* stream) {
-    const bool fail = fails("close_pipe");
-    const int result = plan.real.close_pipe(stream);
-    return fail ? -1 : result;
-}
+struct EntryFault {
+    const char* name;
+    int error;
+    bool releases;  // the real call is made all the same
+};
 
-std::intptr_t find_first(const char* pattern, FoundEntry* entry) {
-    return fails("find_first") ? -1 : plan.real.find_first(pattern, entry);
-}
-int find_next(std::intptr_t search, FoundEntry* entry) {
-    return fails("find_next") ? -1 : plan.real.find_next(search, entry);
-}
-int find_close(std::intptr_t search) {
-    const bool fail = fails("find_close");
-    const int result = plan.real.find_close(search);
-    return fail ? -1 : result;
-}
+template <typename Entry>
+struct StandIn;
+
+template <typename Result, typename... Arguments>
+struct StandIn<Result (*)(Arguments...)> {
+    using Entry = Result (*)(Arguments...);
+
+    template <Entry Platform::*member, const EntryFault* fault>
+    static Result call(Arguments... arguments) {
+        const bool fail = fails(fault->name);
+        if (fail && !fault->releases) return failed_result<Result>(fault->error);
+        if constexpr (std::is_void_v<Result>) {
+            (plan.real.*member)(arguments...);
+        } else {
+            Result result = (plan.real.*member)(arguments...);
+            return fail ? failed_result<Result>(fault->error) : result;
+        }
+    }
+};
+
+#define DESCRIBE_FAULT(entry, error) constexpr EntryFault entry##_fault{#entry, error, false};
+#define DESCRIBE_RELEASE(entry, error) constexpr EntryFault entry##_fault{#entry, error, true};
+#define NO_FAULT(entry)
+PLATFORM_ENTRIES(DESCRIBE_FAULT, DESCRIBE_RELEASE, NO_FAULT)
+#undef DESCRIBE_FAULT
+#undef DESCRIBE_RELEASE
 
 }  // namespace
 
+// One swap for each entry that can fail; each puts its entry back when the
+// injector ends.
+struct FaultInjector::StandIns {
+#define SWAP(entry, error)                                                     \
+    PlatformOverride<decltype(Platform::entry)> entry{                         \
+        &Platform::entry,                                                      \
+        &StandIn<decltype(Platform::entry)>::call<&Platform::entry, &entry##_fault>};
+    PLATFORM_ENTRIES(SWAP, SWAP, NO_FAULT)
+#undef SWAP
+};
+
 FaultInjector::FaultInjector(int fail_at, FaultMode mode, std::string only) {
     plan = Plan{platform, fail_at, mode, std::move(only), 0, {}};
-    platform.allocate = allocate;
-    platform.write_console = write_console;
-    platform.open_existing_file = open_existing_file;
-    platform.create_missing_file = create_missing_file;
-    platform.identify_file = identify_file;
-    platform.empty_regular_file = empty_regular_file;
-    platform.set_buffer = set_buffer;
-    platform.seek = seek;
-    platform.read_stream = read_stream;
-    platform.write_stream = write_stream;
-    platform.flush = flush;
-    platform.close_file = close_file;
-    platform.open_pipe = open_pipe;
-    platform.close_pipe = close_pipe;
-    platform.find_first = find_first;
-    platform.find_next = find_next;
-    platform.find_close = find_close;
+    stand_ins_ = std::make_unique<StandIns>();
 }
 
-FaultInjector::~FaultInjector() { platform = plan.real; }
+FaultInjector::~FaultInjector() = default;
 
 int FaultInjector::calls() { return plan.calls; }
 std::vector<std::string> FaultInjector::failed_calls() { return plan.failed; }

@@ -35,11 +35,18 @@ PipeCommand* slot_of(std::FILE* stream) {
 
 PipeCommand* free_slot() { return slot_of(nullptr); }
 
+// The posix_spawn calls return their error instead of setting errno.
+bool succeeded(int error) {
+    if (error != 0) errno = error;
+    return error == 0;
+}
+
+// False when the shell could not be started, with the reason in errno.
 bool start_shell(const char* command, int input, pid_t* process) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0) return false;
-    if (posix_spawnattr_init(&attributes) != 0) {
+    if (!succeeded(posix_spawn_file_actions_init(&actions))) return false;
+    if (!succeeded(posix_spawnattr_init(&attributes))) {
         posix_spawn_file_actions_destroy(&actions);
         return false;
     }
@@ -53,22 +60,23 @@ bool start_shell(const char* command, int input, pid_t* process) {
     for (int signal : WriteSignals) mask_known = mask_known && sigdelset(&mask, signal) == 0;
     char shell[] = "sh", option[] = "-c";
     char* arguments[] = {shell, option, const_cast<char*>(command), nullptr};
-    const bool started = mask_known && posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
-                         posix_spawnattr_setsigdefault(&attributes, &write_signals) == 0 &&
-                         posix_spawnattr_setsigmask(&attributes, &mask) == 0 &&
-                         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0 &&
-                         posix_spawn(process, "/bin/sh", &actions, &attributes, arguments, environ) == 0;
+    const bool started = mask_known && succeeded(posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO)) &&
+                         succeeded(posix_spawnattr_setsigdefault(&attributes, &write_signals)) &&
+                         succeeded(posix_spawnattr_setsigmask(&attributes, &mask)) &&
+                         succeeded(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)) &&
+                         succeeded(posix_spawn(process, "/bin/sh", &actions, &attributes, arguments, environ));
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return started;
 }
 
-int wait_for(pid_t process) {
+CommandEnd wait_for(pid_t process) {
     int status = 0;
     while (waitpid(process, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) return {false, 0, {ReasonSource::CLibrary, errno}};
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFEXITED(status)) return {true, WEXITSTATUS(status), {}};
+    return {false, 0, {ReasonSource::Signal, WIFSIGNALED(status) ? WTERMSIG(status) : 0}};
 }
 
 // A parent that ignores SIGCHLD hands that on, and then a command that ends
@@ -91,28 +99,31 @@ sigset_t posix_write_signals() {
     return signals;
 }
 
-std::FILE* posix_open_pipe(const char* command) {
+Opened posix_open_pipe(const char* command) {
     PipeCommand* slot = free_slot();
+    // A slot for each channel is always free.
+    if (slot == nullptr) return {nullptr, {ReasonSource::CLibrary, EMFILE}};
     int ends[2];
-    if (slot == nullptr || !child_signal_at_default() || pipe2(ends, O_CLOEXEC) != 0) return nullptr;
+    if (!child_signal_at_default() || pipe2(ends, O_CLOEXEC) != 0) return {nullptr, {ReasonSource::CLibrary, errno}};
     pid_t process;
     const bool started = start_shell(command, ends[0], &process);
-    close(ends[0]);
     std::FILE* stream = started ? fdopen(ends[1], "w") : nullptr;
+    const Reason reason = {ReasonSource::CLibrary, errno};
+    close(ends[0]);
     if (stream == nullptr) {
         close(ends[1]);
         if (started) wait_for(process);
-        return nullptr;
+        return {nullptr, reason};
     }
     *slot = PipeCommand{stream, process};
-    return stream;
+    return {stream, {}};
 }
 
-int posix_close_pipe(std::FILE* stream) {
+CommandEnd posix_close_pipe(std::FILE* stream) {
     PipeCommand* slot = slot_of(stream);
-    if (slot == nullptr) return -1;
+    if (slot == nullptr) return {false, 0, {ReasonSource::CLibrary, EBADF}};
     std::fclose(stream);
-    const int status = wait_for(slot->process);
+    const CommandEnd end = wait_for(slot->process);
     *slot = PipeCommand{};
-    return status == 0 ? 0 : -1;
+    return end;
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include "runtime/posix/search.h"
 
 namespace {
+
+using c_library::reason_of_errno;
 
 ConsoleHandle standard_output() { return STDOUT_FILENO; }
 
@@ -52,7 +55,7 @@ bool write_console_wide(ConsoleHandle, const char16_t*, std::uint32_t, std::uint
 // command inherits it. Opening to read does not wait: a FIFO without a
 // writer would hold the run before anyone could look at what was opened.
 // The form makes no difference: the line end is LF either way.
-FILE* open_descriptor(const char* name, FileAccess access, int creation) {
+Opened open_descriptor(const char* name, FileAccess access, int creation) {
     int flags = O_WRONLY;
     const char* stream_mode = "w";  // fdopen's "w" keeps the file's bytes
     if (access == FileAccess::Read) {
@@ -63,33 +66,35 @@ FILE* open_descriptor(const char* name, FileAccess access, int creation) {
         stream_mode = "r+";
     }
     const int descriptor = open(name, flags | creation | O_CLOEXEC, 0666);
-    if (descriptor < 0) return nullptr;
+    if (descriptor < 0) return {nullptr, reason_of_errno()};
     FILE* stream = fdopen(descriptor, stream_mode);
-    if (stream == nullptr) close(descriptor);
-    return stream;
+    if (stream != nullptr) return {stream, {}};
+    const Reason reason = reason_of_errno();
+    close(descriptor);
+    return {nullptr, reason};
 }
 
-FILE* open_existing_file(const char* name, FileAccess access, FileForm) {
+Opened open_existing_file(const char* name, FileAccess access, FileForm) {
     return open_descriptor(name, access, 0);
 }
 
-FILE* create_missing_file(const char* name, FileAccess access, FileForm) {
+Opened create_missing_file(const char* name, FileAccess access, FileForm) {
     return open_descriptor(name, access, O_CREAT | O_EXCL);
 }
 
-bool identify_file(FILE* stream, FileIdentity* identity) {
+FileLook identify_file(FILE* stream) {
     struct stat status;
-    if (fstat(fileno(stream), &status) != 0) return false;
-    identity->kind = S_ISREG(status.st_mode)   ? FileKind::Regular
-                     : S_ISDIR(status.st_mode) ? FileKind::Directory
-                                               : FileKind::Other;
-    identity->volume = status.st_dev;
-    identity->index = status.st_ino;
-    identity->volume_known = true;
-    return true;
+    if (fstat(fileno(stream), &status) != 0) return {false, {}, reason_of_errno()};
+    const FileKind kind = S_ISREG(status.st_mode)   ? FileKind::Regular
+                          : S_ISDIR(status.st_mode) ? FileKind::Directory
+                                                    : FileKind::Other;
+    return {true, {kind, status.st_dev, status.st_ino, true}, {}};
 }
 
-bool empty_regular_file(FILE* stream) { return ftruncate(fileno(stream), 0) == 0; }
+Outcome empty_regular_file(FILE* stream) {
+    if (ftruncate(fileno(stream), 0) == 0) return {true, {}};
+    return {false, reason_of_errno()};
+}
 
 // The C library sizes a stream buffer of its own by the file's block size,
 // for which it asks fstat, and ignores the size asked for. The channel
@@ -122,8 +127,8 @@ int set_buffer(FILE* stream, std::size_t size) {
     return 0;
 }
 
-int close_file(FILE* stream) {
-    const int result = fclose(stream);
+Outcome close_file(FILE* stream) {
+    const Outcome result = c_library::close_file(stream);
     for (StreamBuffer& slot : stream_buffers) {
         if (slot.stream != stream) continue;
         free(slot.bytes);
@@ -135,7 +140,8 @@ int close_file(FILE* stream) {
 
 // One thread uses every stream, so the stream lock that fread and fwrite
 // take on each call only costs time.
-std::ptrdiff_t read_stream(void* bytes, std::size_t count, FILE* stream) {
+ReadResult read_stream(void* bytes, std::size_t count, FILE* stream) {
+    errno = 0;
     return c_library::read_result(fread_unlocked(bytes, 1, count, stream), count, stream);
 }
 
@@ -145,16 +151,43 @@ std::ptrdiff_t read_stream(void* bytes, std::size_t count, FILE* stream) {
 // is written out as by fwrite, and a failure is the same failure.
 constexpr std::size_t LongestShortWrite = 8;
 
-std::size_t write_stream(const void* bytes, std::size_t count, FILE* stream) {
-    if (count == 0 || count > LongestShortWrite) return fwrite_unlocked(bytes, count, 1, stream);
+bool wrote_all(const void* bytes, std::size_t count, FILE* stream) {
+    if (count == 0 || count > LongestShortWrite) return fwrite_unlocked(bytes, count, 1, stream) == 1;
     const unsigned char* byte = static_cast<const unsigned char*>(bytes);
     for (std::size_t at = 0; at < count; ++at) {
-        if (putc_unlocked(byte[at], stream) == EOF) return 0;
+        if (putc_unlocked(byte[at], stream) == EOF) return false;
     }
-    return 1;
+    return true;
 }
 
-bool failed_for_lost_reader() { return errno == EPIPE; }
+// A pipe whose reader has left refuses every write with EPIPE; the signal
+// that would come with it is blocked from the start.
+WriteResult write_result(bool succeeded) {
+    if (succeeded) return {WriteOutcome::Written, {}};
+    return {errno == EPIPE ? WriteOutcome::ReaderGone : WriteOutcome::Failed, reason_of_errno()};
+}
+
+WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
+    errno = 0;
+    return write_result(wrote_all(bytes, count, stream));
+}
+
+// The C library's fclose may report success over a flush that failed, so
+// a close is only trusted after this has said every byte went out. A flush
+// that succeeds over an earlier failed write has no reason of its own to
+// give: the write that failed gave it.
+WriteResult flush(FILE* stream) {
+    errno = 0;
+    if (fflush(stream) != 0) return write_result(false);
+    return {ferror(stream) ? WriteOutcome::Failed : WriteOutcome::Written, {}};
+}
+
+std::size_t describe_reason(Reason reason, char* text, std::size_t capacity) {
+    const char* description = "";
+    if (reason.source == ReasonSource::CLibrary) description = strerror(reason.code);
+    if (reason.source == ReasonSource::Signal) description = strsignal(reason.code);
+    return c_library::copy_description(description, text, capacity);
+}
 
 int compare_ignoring_case(const char* a, const char* b) { return strcasecmp(a, b); }
 int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count) {
@@ -187,13 +220,13 @@ Platform platform = {
     .seek = c_library::seek,
     .read_stream = read_stream,
     .write_stream = write_stream,
-    .flush = c_library::flush,
+    .flush = flush,
     .close_file = close_file,
     .open_pipe = posix_open_pipe,
     .close_pipe = posix_close_pipe,
-    .failed_for_lost_reader = failed_for_lost_reader,
     .standard_output_stream = c_library::standard_output_stream,
     .standard_error_stream = c_library::standard_error_stream,
+    .describe_reason = describe_reason,
     .compare_ignoring_case = compare_ignoring_case,
     .compare_prefix_ignoring_case = compare_prefix_ignoring_case,
     .use_native_separators = use_native_separators,

@@ -63,9 +63,22 @@ bool set_console_mode(ConsoleHandle handle, std::uint32_t mode) {
 
 HANDLE handle_of(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
+// msvcrt.dll maps the system's code of a failed call to an errno value and
+// keeps the code itself in _doserrno; a failure of its own leaves that 0.
+// The system's code tells more where there is one.
+void forget_reason() {
+    errno = 0;
+    _doserrno = 0;
+}
+Reason reason_of_c_library() {
+    if (_doserrno != 0) return {ReasonSource::System, static_cast<std::int32_t>(_doserrno)};
+    return {ReasonSource::CLibrary, errno};
+}
+Reason reason_of_system() { return {ReasonSource::System, static_cast<std::int32_t>(GetLastError())}; }
+
 // Every file is opened here, below the stream, so that it is kept from the
 // commands _popen starts (_O_NOINHERIT) and so that creating never empties.
-FILE* open_descriptor(const char* name, FileAccess access, FileForm form, int creation) {
+Opened open_descriptor(const char* name, FileAccess access, FileForm form, int creation) {
     int flags = _O_WRONLY;
     const char* stream_mode = form == FileForm::Text ? "wt" : "wb";  // _fdopen's "w" keeps the bytes
     if (access == FileAccess::Read) {
@@ -76,19 +89,26 @@ FILE* open_descriptor(const char* name, FileAccess access, FileForm form, int cr
         stream_mode = form == FileForm::Text ? "r+t" : "r+b";
     }
     flags |= form == FileForm::Text ? _O_TEXT : _O_BINARY;
+    forget_reason();
     const int descriptor = _open(name, flags | creation | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (descriptor < 0) return nullptr;
+    if (descriptor < 0) return {nullptr, reason_of_c_library()};
     FILE* stream = _fdopen(descriptor, stream_mode);
-    if (stream == nullptr) _close(descriptor);
-    return stream;
+    if (stream != nullptr) return {stream, {}};
+    const Reason reason = reason_of_c_library();
+    _close(descriptor);
+    return {nullptr, reason};
 }
 
-FILE* open_existing_file(const char* name, FileAccess access, FileForm form) {
+Opened open_existing_file(const char* name, FileAccess access, FileForm form) {
     return open_descriptor(name, access, form, 0);
 }
 
-FILE* create_missing_file(const char* name, FileAccess access, FileForm form) {
-    return open_descriptor(name, access, form, _O_CREAT | _O_EXCL);
+// A name that is there gives the contract's EEXIST, in place of the
+// system's ERROR_FILE_EXISTS.
+Opened create_missing_file(const char* name, FileAccess access, FileForm form) {
+    Opened created = open_descriptor(name, access, form, _O_CREAT | _O_EXCL);
+    if (created.stream == nullptr && errno == EEXIST) created.reason = {ReasonSource::CLibrary, EEXIST};
+    return created;
 }
 
 // The file index, from the call that answers for every disk handle: wine
@@ -123,24 +143,70 @@ bool identify_disk_file(HANDLE file, FileIdentity* identity) {
 }
 
 // NUL, COM1, the console and pipes are no disk files and carry no identity.
-bool identify_file(FILE* stream, FileIdentity* identity) {
+FileLook identify_file(FILE* stream) {
     const HANDLE file = handle_of(stream);
-    *identity = FileIdentity{FileKind::Other, 0, 0};
-    if (GetFileType(file) != FILE_TYPE_DISK) return true;
-    return identify_disk_file(file, identity);
+    if (GetFileType(file) != FILE_TYPE_DISK) return {true, {FileKind::Other, 0, 0}, {}};
+    FileIdentity identity;
+    if (!identify_disk_file(file, &identity)) return {false, {}, reason_of_system()};
+    return {true, identity, {}};
 }
 
 // A file just opened stands at its start, where SetEndOfFile cuts it.
-bool empty_regular_file(FILE* stream) { return SetEndOfFile(handle_of(stream)) != 0; }
+Outcome empty_regular_file(FILE* stream) {
+    if (SetEndOfFile(handle_of(stream)) != 0) return {true, {}};
+    return {false, reason_of_system()};
+}
 
-FILE* open_pipe(const char* command) { return _popen(command, "w"); }
-int close_pipe(FILE* stream) { return _pclose(stream); }
+Opened open_pipe(const char* command) {
+    forget_reason();
+    FILE* stream = _popen(command, "w");
+    return {stream, stream != nullptr ? Reason{} : reason_of_c_library()};
+}
 
-// msvcrt.dll keeps the system's code of a failed write in _doserrno. A pipe
-// whose reader has gone answers ERROR_BROKEN_PIPE, which it maps to EPIPE,
-// or, while the reader is closing it, ERROR_NO_DATA, which it does not.
-bool failed_for_lost_reader() {
-    return errno == EPIPE || _doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_NO_DATA;
+// Windows has no signals: a command ended from outside has the exit status
+// it was given.
+CommandEnd close_pipe(FILE* stream) {
+    forget_reason();
+    const int status = _pclose(stream);
+    if (status == -1 && (errno != 0 || _doserrno != 0)) return {false, 0, reason_of_c_library()};
+    return {true, status, {}};
+}
+
+// A pipe whose reader has gone answers ERROR_BROKEN_PIPE, which msvcrt.dll
+// maps to EPIPE, or, while the reader is closing it, ERROR_NO_DATA, which it
+// does not.
+WriteResult write_result(bool succeeded) {
+    if (succeeded) return {WriteOutcome::Written, {}};
+    const bool reader_gone = errno == EPIPE || _doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_NO_DATA;
+    return {reader_gone ? WriteOutcome::ReaderGone : WriteOutcome::Failed, reason_of_c_library()};
+}
+
+WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
+    forget_reason();
+    return write_result(fwrite(bytes, count, 1, stream) == 1);
+}
+
+// msvcrt.dll's fclose reports success over a flush that failed, so a close
+// is only trusted after this has said every byte went out. A flush that
+// succeeds over an earlier failed write has no reason of its own to give.
+WriteResult flush(FILE* stream) {
+    forget_reason();
+    if (fflush(stream) != 0) return write_result(false);
+    return {ferror(stream) ? WriteOutcome::Failed : WriteOutcome::Written, {}};
+}
+
+// The system's message, in the code page, without the line end it closes
+// with; the C library's text for an errno value.
+std::size_t describe_reason(Reason reason, char* text, std::size_t capacity) {
+    if (reason.source == ReasonSource::CLibrary) return c_library::copy_description(strerror(reason.code), text, capacity);
+    if (reason.source != ReasonSource::System || capacity == 0 || capacity > 0xffff) {
+        return c_library::copy_description("", text, capacity);
+    }
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  static_cast<DWORD>(reason.code), 0, text, static_cast<DWORD>(capacity), nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) --length;
+    text[length] = '\0';
+    return length;
 }
 
 int compare_ignoring_case(const char* a, const char* b) { return _stricmp(a, b); }
@@ -235,14 +301,14 @@ Platform platform = {
     .set_buffer = c_library::set_buffer,
     .seek = c_library::seek,
     .read_stream = c_library::read_stream,
-    .write_stream = c_library::write_stream,
-    .flush = c_library::flush,
+    .write_stream = write_stream,
+    .flush = flush,
     .close_file = c_library::close_file,
     .open_pipe = open_pipe,
     .close_pipe = close_pipe,
-    .failed_for_lost_reader = failed_for_lost_reader,
     .standard_output_stream = c_library::standard_output_stream,
     .standard_error_stream = c_library::standard_error_stream,
+    .describe_reason = describe_reason,
     .compare_ignoring_case = compare_ignoring_case,
     .compare_prefix_ignoring_case = compare_prefix_ignoring_case,
     .use_native_separators = use_native_separators,
