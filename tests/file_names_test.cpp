@@ -136,7 +136,11 @@ TEST(FileNames, ALoneSurrogateIsRefused) {
                      {L"glyphform \"my \xdfff.raw\" -o out.txt",
                       "glyphform: cannot take argument 1, \"my \\udfff.raw" + Utf8Reason},
                      {L"glyphform ball.raw -o \xdc00.txt",
-                      "glyphform: cannot take argument 3, \"\\udc00.txt" + Utf8Reason}},
+                      "glyphform: cannot take argument 3, \"\\udc00.txt" + Utf8Reason},
+                     {L"glyphform \xdc00\xdc00.raw",
+                      "glyphform: cannot take argument 1, \"\\udc00\\udc00.raw" + Utf8Reason},
+                     {L"glyphform \x0080\xd800.raw",
+                      "glyphform: cannot take argument 1, \"\\u0080\\ud800.raw" + Utf8Reason}},
                     files);
 }
 
