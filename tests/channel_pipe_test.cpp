@@ -37,6 +37,7 @@ std::size_t failing_write(const void*, std::size_t, std::FILE*) {
     errno = EIO;
     return 0;
 }
+bool not_for_a_lost_reader() { return false; }
 
 using ChannelPipe = Channels;
 
@@ -106,8 +107,8 @@ TEST_F(ChannelPipe, PipeCloseReportsACommandThatFailed) {
 // A command may stop reading whenever it likes, and only its status tells
 // whether it did its job. A write longer than any pipe holds, to a command
 // that never reads, waits until the command has gone and then fails: the
-// lines that follow can only fail too, yet the command's status alone
-// decides the close.
+// lines that follow can only fail too, even where the platform names
+// another cause, yet the command's status alone decides the close.
 TEST_F(ChannelPipe, PipeCloseFollowsTheStatusOfACommandThatStoppedReading) {
     struct Case {
         const char* command;
@@ -127,6 +128,11 @@ TEST_F(ChannelPipe, PipeCloseFollowsTheStatusOfACommandThatStoppedReading) {
         ASSERT_EQ(open_channel(3, "PIPE:"s + c.command, Output), NoError);
         EXPECT_EQ(write_channel(3, more_than_a_pipe_holds), FileIoError);
         print_text(3, "one", true);
+        {
+            PlatformOverride write(&Platform::write_stream, failing_write);
+            PlatformOverride cause(&Platform::failed_for_lost_reader, not_for_a_lost_reader);
+            EXPECT_EQ(write_channel(3, "two"), FileIoError);
+        }
         EXPECT_EQ(close_channel(3), c.closed);
     }
 }
