@@ -99,6 +99,12 @@ TEST_F(CarriedArguments, RefusesTheFirstArgumentTheCodePageChanged) {
         {"a lone surrogate, which even UTF-8 cannot carry", Utf8, "glyphform ball.raw -o \xef\xbf\xbd.asm",
          u"glyphform ball.raw -o \xdc00.asm", 3,
          "glyphform: cannot take argument 3, \"\\udc00.asm\": code page 65001 cannot carry all of its characters\n"},
+        {"two lone low surrogates, which make no pair", Utf8, "glyphform \xef\xbf\xbd\xef\xbf\xbd.raw",
+         u"glyphform \xdc00\xdfff.raw", 1,
+         "glyphform: cannot take argument 1, \"\\udc00\\udfff.raw\": code page 65001 cannot carry all of its "
+         "characters\n"},
+        {"U+0080, the first character outside ASCII", Cyrillic, "glyphform ?.raw", u"glyphform \x0080.raw", 1,
+         "glyphform: cannot take argument 1, \"\\u0080.raw" + Reason1251},
         {"the replacement character itself, typed", Utf8, "glyphform \xef\xbf\xbd.raw caf\xc3\xa9",
          u"glyphform \ufffd.raw café", 0},
         {"bytes the code page cannot read at all", Cyrillic, "glyphform \x98.raw", u"glyphform x.raw", 1,

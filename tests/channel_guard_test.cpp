@@ -16,6 +16,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <sstream>
+
+#include "support/child_process.h"
+#include "support/utf8_paths.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -183,6 +188,43 @@ TEST_F(ChannelGuard, OutputOnAFileThatMayBeTheInputIsRefusedAndMakesNoFile) {
     EXPECT_EQ(read_file(path("new.asm")), "new");
     EXPECT_EQ(read_file(path("input")), "INPUT");
 }
+
+#ifndef _WIN32
+// The same in a whole run on real file systems: two fresh tmpfs, mounted in
+// a mount namespace of the run's own, give their first files one inode
+// number, and an output on the one is another file than the input on the
+// other. The shell reports the two files' device and inode numbers, keeps a
+// copy of what the output holds and ends with the program's status.
+TEST(FilesOnTwoFileSystems, WithOneInodeNumberAreTwoFiles) {
+    const std::string sprite = "\x3c\x7e\xff";
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", sprite);
+    fs::create_directory(folder / "sprites");
+    fs::create_directory(folder / "sources");
+    const std::string script =
+        "mount -t tmpfs sprites sprites && mount -t tmpfs sources sources && cp ball.raw sprites/ && "
+        ": >sources/ball.asm && stat -c '%d %i' sprites/ball.raw sources/ball.asm >identities.txt || exit 99\n"
+        "\"$0\" sprites/ball.raw -o sources/ball.asm; status=$?; cp sources/ball.asm converted.asm; exit $status";
+    // Root mounts in a namespace of its own; another user needs a user
+    // namespace too, in which it is root.
+    std::vector<std::string> words = {"--mount"};
+    if (geteuid() != 0) words = {"--user", "--map-root-user", "--mount"};
+    words.insert(words.end(), {"/bin/sh", "-c", script, utf8_text(GLYPHFORM_PROGRAM)});
+    const ProcessResult run = run_program("/usr/bin/unshare", words, folder.path());
+    std::istringstream identities(read_file(folder / "identities.txt"));
+    unsigned long long input_device = 0, input_inode = 0, output_device = 0, output_inode = 0;
+    if (!(identities >> input_device >> input_inode >> output_device >> output_inode)) {
+        if (geteuid() != 0) GTEST_SKIP() << "this user may not mount a tmpfs: " << run.error;
+        FAIL() << "two tmpfs could not be mounted: " << run.error;
+    }
+    ASSERT_NE(input_device, output_device);
+    ASSERT_EQ(input_inode, output_inode) << "the first files of two fresh tmpfs";
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, Banner + converting_line("sprites/ball.raw") + Done);
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(read_file(folder / "converted.asm"), sprite_source(sprite));
+}
+#endif
 
 // The program's own standard output or error, when it is a file, holds the
 // messages written so far: an Output on it is refused and empties nothing.

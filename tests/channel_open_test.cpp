@@ -32,6 +32,7 @@ enum class Swap { None, Vanish, TurnIntoAFifo, TurnIntoAFolder };
 // State of this file's fakes; reset before every test.
 struct OpenFakes {
     Swap swap_before_open = Swap::None;
+    bool unidentifiable = false;  // the platform cannot tell what a stream stands on
     std::string appearing_bytes;  // a file of the name appears before its creation
     std::vector<std::size_t> buffer_sizes;
 };
@@ -55,6 +56,10 @@ Opened open_existing_after_a_swap(const char* name, FileAccess access, FileForm 
 #endif
     if (swap == Swap::TurnIntoAFolder) fs::create_directory(name);
     return recording_open_existing(name, access, form);
+}
+FileLook identify_unless_unidentifiable(std::FILE* stream) {
+    if (open_fakes.unidentifiable) return {false, {}, {ReasonSource::CLibrary, EIO}};
+    return real.identify_file(stream);
 }
 int recording_set_buffer(std::FILE* stream, std::size_t size) {
     open_fakes.buffer_sizes.push_back(size);
@@ -158,16 +163,19 @@ TEST_F(ChannelOpen, ReadOnlyOpenCannotWriteTheFile) {
 
 // The conversion's input open: only a regular file that is there, whatever
 // the name has become since the lookup found it, opened for reading alone;
-// nothing is created and nothing asks to write it.
+// nothing is created and nothing asks to write it. A file the platform
+// cannot identify may be anything, and is not taken.
 TEST_F(ChannelOpen, ExistingChannelTakesOnlyARegularFileThatIsThere) {
     struct Case {
         const char* what;
         Swap swap;
         RuntimeErrorCode code;
         bool read_only;
+        bool unidentifiable = false;
     };
     const Case cases[] = {
         {"a regular file", Swap::None, NoError, false},
+        {"a file the platform cannot identify", Swap::None, FileNotFound, false, true},
         {"a read-only file", Swap::None, NoError, true},
         {"vanished", Swap::Vanish, FileNotFound, false},
 #ifndef _WIN32
@@ -178,6 +186,7 @@ TEST_F(ChannelOpen, ExistingChannelTakesOnlyARegularFileThatIsThere) {
     };
     PlatformOverride open(&Platform::open_existing_file, open_existing_after_a_swap);
     PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    PlatformOverride identify(&Platform::identify_file, identify_unless_unidentifiable);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDirectory folder;
@@ -185,6 +194,7 @@ TEST_F(ChannelOpen, ExistingChannelTakesOnlyARegularFileThatIsThere) {
         write_file(name, "AB");
         fakes.opened_modes.clear();
         fakes.read_only_files = c.read_only;
+        open_fakes.unidentifiable = c.unidentifiable;
         open_fakes.swap_before_open = c.swap;
         EXPECT_EQ(open_existing_channel(1, name), c.code);
         EXPECT_EQ(last_error(), c.code);

@@ -102,8 +102,8 @@ TEST_F(ChannelPipe, PipeCloseReportsACommandThatFailed) {
 // A command may stop reading whenever it likes, and only its status tells
 // whether it did its job. A write longer than any pipe holds, to a command
 // that never reads, waits until the command has gone and then fails: the
-// lines that follow can only fail too, yet the command's status alone
-// decides the close.
+// lines that follow can only fail too, even where the platform names
+// another cause, yet the command's status alone decides the close.
 TEST_F(ChannelPipe, PipeCloseFollowsTheStatusOfACommandThatStoppedReading) {
     struct Case {
         const char* command;
@@ -123,6 +123,10 @@ TEST_F(ChannelPipe, PipeCloseFollowsTheStatusOfACommandThatStoppedReading) {
         ASSERT_EQ(open_channel(3, "PIPE:"s + c.command, Output), NoError);
         EXPECT_EQ(write_channel(3, more_than_a_pipe_holds), FileIoError);
         print_text(3, "one", true);
+        {
+            PlatformOverride write(&Platform::write_stream, failing_write);
+            EXPECT_EQ(write_channel(3, "two"), FileIoError);
+        }
         EXPECT_EQ(close_channel(3), c.closed);
     }
 }

@@ -59,6 +59,25 @@ TEST_F(ChannelReadWrite, ReadAtZeroOrBelowGoesOnWhereTheStreamStands) {
     EXPECT_EQ(read_bytes(1, -7), "\0"s);
 }
 
+// Where the stream stands is counted past any 32-bit place: after 4 GiB of
+// reads at 0 the stream stands 4 GiB on, and a read at 1 goes back to the
+// first byte instead of taking the stream's place for it. The file is
+// sparse: "AB", then zeros up to 4 GiB and two bytes more.
+TEST_F(ChannelReadWrite, ReadAtAPlaceAfterFourGibibytesOfReadingSeeksThere) {
+    constexpr std::uintmax_t FourGibibytes = std::uintmax_t{1} << 32;
+    constexpr std::size_t Chunk = std::size_t{1} << 26;
+    write_file(path("big"), "AB");
+    fs::resize_file(path("big"), FourGibibytes + 2);
+    ASSERT_EQ(open_channel(1, path("big"), Binary), NoError);
+    Text chunk{std::string(Chunk, '?')};
+    ASSERT_EQ(read_at(1, 1, chunk), NoError);
+    EXPECT_EQ(chunk.view().substr(0, 3), "AB\0"s);
+    for (std::uintmax_t read = Chunk; read < FourGibibytes; read += Chunk) {
+        ASSERT_EQ(read_at(1, 0, chunk), NoError) << read;
+    }
+    EXPECT_EQ(read_bytes(1, 1, 2), "AB");
+}
+
 // A short read leaves an end of file behind that only a seek clears: the
 // reads after it see the bytes that have arrived since, wherever they ask.
 TEST_F(ChannelReadWrite, ReadsAfterTheEndSeeTheBytesThatArriveLater) {

@@ -12,7 +12,13 @@
 #include "support/fake_code_page.h"
 #include "support/platform_override.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+
+#include <cstdio>
+
+#include "support/files.h"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -475,6 +481,19 @@ TEST(PosixConsole, WriteToAClosedDescriptorFailsAndTakesNothing) {
     std::uint32_t written = 99;
     EXPECT_FALSE(platform.write_console(-1, "x", 1, &written));
     EXPECT_EQ(written, 0u);
+}
+#else
+// The console goes on from the units that the real wide write says it took,
+// whatever it was handed. A file is no console window: the write fails and
+// takes none of the units.
+TEST(WindowsConsole, AWideWriteThatFailsTakesNothing) {
+    ScratchDirectory folder;
+    std::FILE* file = _wfopen((folder / "not a console").c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    std::uint32_t written = 99;
+    EXPECT_FALSE(platform.write_console_wide(_get_osfhandle(_fileno(file)), u"abc", 3, &written));
+    EXPECT_EQ(written, 0u);
+    std::fclose(file);
 }
 #endif
 

@@ -140,7 +140,11 @@ TEST(FileNames, ALoneSurrogateIsRefused) {
                      // The quote parts the two halves in the line, where each is
                      // a lone surrogate, and the argument joins them again.
                      {L"glyphform \xd83c\"\xdfae.raw\"",
-                      "glyphform: cannot take argument 1, \"\\U0001f3ae.raw" + Utf8Reason}},
+                      "glyphform: cannot take argument 1, \"\\U0001f3ae.raw" + Utf8Reason},
+                     {L"glyphform \xdc00\xdc00.raw",
+                      "glyphform: cannot take argument 1, \"\\udc00\\udc00.raw" + Utf8Reason},
+                     {L"glyphform \x0080\xd800.raw",
+                      "glyphform: cannot take argument 1, \"\\u0080\\ud800.raw" + Utf8Reason}},
                     files);
 }
 

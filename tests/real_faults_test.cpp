@@ -64,6 +64,8 @@ std::vector<std::string> with_descriptor_limit(int limit) {
 const std::vector<std::string> IgnoringChildSignal = {"/usr/bin/env", "--ignore-signal=CHLD"};
 const std::vector<std::string> IgnoringWriteSignals = {"/usr/bin/env", "--ignore-signal=PIPE",
                                                        "--ignore-signal=XFSZ"};
+const std::vector<std::string> BlockingSignals = {"/usr/bin/env", "--block-signal=PIPE", "--block-signal=XFSZ",
+                                                  "--block-signal=USR1"};
 
 // A mask of signals from a process's status file, by the name of its line
 // ("SigIgn" for the ignored ones, "SigBlk" for the blocked ones).
@@ -298,24 +300,34 @@ TEST(RealFault, TheCommandsStatusDecidesAPipeRun) {
 #ifndef _WIN32
 // The command starts with the broken-pipe and file-size signals unblocked
 // and at their default action, whatever the program and its own parent do
-// with them. The shell's exec hands the command the mask the shell got (a
-// command it forks would get the shell's own).
+// with them; every other signal the caller blocked stays blocked, for the
+// program and for its command. The shell's exec hands the command the mask
+// the shell got (a command it forks would get the shell's own).
 TEST(RealFault, ACommandStartsWithTheWriteSignalsAtTheirDefaults) {
     const std::vector<std::string> arguments = {
         "ball.raw", "-o", "PIPE:exec grep -e SigIgn -e SigBlk /proc/self/status > signals.txt"};
-    const std::pair<const char*, FaultRun> runs[] = {
-        {"started as usual", run_in_fresh_folder(GLYPHFORM_PROGRAM, Usual, arguments, Sprite)},
-        {"started with both ignored", run_launched(IgnoringWriteSignals, Usual, arguments)},
+    struct SignalRun {
+        const char* what;
+        FaultRun run;
+        bool user_signal_blocked;  // SIGUSR1, which the caller blocked
     };
-    for (const auto& [what, run] : runs) {
-        SCOPED_TRACE(what);
-        EXPECT_EQ(run.result.exit_code, 0);
-        EXPECT_EQ(run.result.output, Banner + Converting + Done);
-        const std::string status = run.created.count("signals.txt") ? run.created.at("signals.txt") : "";
+    const SignalRun runs[] = {
+        {"started as usual", run_in_fresh_folder(GLYPHFORM_PROGRAM, Usual, arguments, Sprite), false},
+        {"started with both ignored", run_launched(IgnoringWriteSignals, Usual, arguments), false},
+        {"started with both and SIGUSR1 blocked", run_launched(BlockingSignals, Usual, arguments), true},
+    };
+    for (const SignalRun& r : runs) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.run.result.exit_code, 0);
+        EXPECT_EQ(r.run.result.output, Banner + Converting + Done);
+        const std::string status = r.run.created.count("signals.txt") ? r.run.created.at("signals.txt") : "";
         for (const char* mask : {"SigIgn", "SigBlk"}) {
             SCOPED_TRACE(mask);
             EXPECT_FALSE(has_signal(signal_mask(status, mask), SIGPIPE));
             EXPECT_FALSE(has_signal(signal_mask(status, mask), SIGXFSZ));
+        }
+        if (r.user_signal_blocked) {
+            EXPECT_TRUE(has_signal(signal_mask(status, "SigBlk"), SIGUSR1)) << "the caller's mask was replaced";
         }
     }
 }
