@@ -2,14 +2,13 @@
 // console lines, the exit status and the files left behind.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <map>
 #ifndef _WIN32
 #include <sys/inotify.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #endif
-
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/program_texts.h"
+#include "support/reason_lines.h"
 #include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -89,14 +89,19 @@ TEST(SpriteSource, TurnsTheFirst63BytesIntoThreeLines) {
 }
 
 // Each row runs in a fresh folder holding ball.raw, a sprites folder with
-// ball.raw inside and an empty folder named dir.
+// ball.raw inside and an empty folder named dir. A run that fails says why
+// on standard error, in one line; one that succeeds says nothing there.
 struct RunCase {
     const char* what;
     std::vector<std::string> arguments;
     std::string console;  // after the banner
     int exit_code;
     Files created;  // files besides those the folder starts with
+    Said said = {};
 };
+
+const std::string OnlyDashO = "; only -o may stand there";
+const std::string NotTheOutputToo = " is the input file; it cannot be the output too";
 
 const std::string Sprite = "\x3c\x7e\xff";
 
@@ -114,32 +119,44 @@ TEST(ConversionRun, EndsAsTheCommandLineDecides) {
          {{"sprites/ball.raw.out", converted}}},
         {"output into a folder", {"ball.raw", "-o", "dir/x.asm"}, converting_line("ball.raw") + Done, 0,
          {{"dir/x.asm", converted}}},
-        {"missing file", {"nothing.raw"}, BadFilename, 1, {}},
-        {"directory", {"dir"}, BadFilename, 1, {}},
-        {"empty argument", {""}, BadFilename, 1, {}},
-        {"wildcard that matches nothing", {"*.none"}, BadFilename, 1, {}},
-        {"wildcard input", {"*.raw"}, converting_line("*.raw") + TrapLines, 1, {}},
-        {"upper-case switch", {"ball.raw", "-O", "out"}, trapped_ball, 1, {}},
-        {"other second argument", {"ball.raw", "other"}, trapped_ball, 1, {}},
-        {"-o with no name", {"ball.raw", "-o"}, trapped_ball, 1, {}},
-        {"missing output folder", {"ball.raw", "-o", "nowhere/out"}, trapped_ball, 1, {}},
+        {"missing file", {"nothing.raw"}, BadFilename, 1, {}, {"no file \"nothing.raw\" to convert"}},
+        {"directory", {"dir"}, BadFilename, 1, {}, {"no file \"dir\" to convert"}},
+        {"empty argument", {""}, BadFilename, 1, {}, {"no file \"\" to convert"}},
+        {"wildcard that matches nothing", {"*.none"}, BadFilename, 1, {}, {"no file \"*.none\" to convert"}},
+        {"wildcard input", {"*.raw"}, converting_line("*.raw") + TrapLines, 1, {}, {"cannot open \"*.raw\"", ENOENT}},
+        {"upper-case switch", {"ball.raw", "-O", "out"}, trapped_ball, 1, {}, {"the second argument is \"-O\"" + OnlyDashO}},
+        {"other second argument", {"ball.raw", "other"}, trapped_ball, 1, {},
+         {"the second argument is \"other\"" + OnlyDashO}},
+        {"-o with no name", {"ball.raw", "-o"}, trapped_ball, 1, {}, {"no output name follows -o"}},
+        {"missing output folder", {"ball.raw", "-o", "nowhere/out"}, trapped_ball, 1, {},
+         {"cannot create \"nowhere/out\"", ENOENT}},
         // No system makes a file of such a name, and it matches no file to replace.
-        {"wildcard output", {"ball.raw", "-o", "*.asm"}, trapped_ball, 1, {}},
-        {"wildcard output in a folder", {"ball.raw", "-o", "dir/ball?.asm"}, trapped_ball, 1, {}},
+        {"wildcard output", {"ball.raw", "-o", "*.asm"}, trapped_ball, 1, {}, {"cannot create \"*.asm\""}},
+        {"wildcard output in a folder", {"ball.raw", "-o", "dir/ball?.asm"}, trapped_ball, 1, {},
+         {"cannot create \"dir/ball?.asm\""}},
+        {"a command that fails", {"ball.raw", "-o", "PIPE:exit 3"}, trapped_ball, 1, {},
+         {"the command \"exit 3\" ended with status 3"}},
 #ifdef _WIN32
         {"null device output", {"ball.raw", "-o", "NUL"}, converting_line("ball.raw") + Done, 0, {}},
 #else
         {"null device output", {"ball.raw", "-o", "/dev/null"}, converting_line("ball.raw") + Done, 0, {}},
 #endif
-        {"output is the input", {"ball.raw", "-o", "ball.raw"}, trapped_ball, 1, {}},
-        {"output is the input, dot slash", {"ball.raw", "-o", "./ball.raw"}, trapped_ball, 1, {}},
-        {"output is the input, dot backslash", {"ball.raw", "-o", ".\\ball.raw"}, trapped_ball, 1, {}},
+        {"output is the input", {"ball.raw", "-o", "ball.raw"}, trapped_ball, 1, {}, {"\"ball.raw\"" + NotTheOutputToo}},
+        {"output is the input, dot slash", {"ball.raw", "-o", "./ball.raw"}, trapped_ball, 1, {},
+         {"\"./ball.raw\"" + NotTheOutputToo}},
+        {"output is the input, dot backslash", {"ball.raw", "-o", ".\\ball.raw"}, trapped_ball, 1, {},
+         {"\".\\ball.raw\"" + NotTheOutputToo}},
         {"output is the input, through a folder", {"sprites/ball.raw", "-o", "sprites/../sprites/ball.raw"},
-         converting_line("sprites/ball.raw") + TrapLines, 1, {}},
+         converting_line("sprites/ball.raw") + TrapLines, 1, {}, {"\"sprites/../sprites/ball.raw\"" + NotTheOutputToo}},
 #ifdef _WIN32
-        {"output is the input, other letter case", {"ball.raw", "-o", "BALL.RAW"}, trapped_ball, 1, {}},
+        {"output is the input, other letter case", {"ball.raw", "-o", "BALL.RAW"}, trapped_ball, 1, {},
+         {"\"BALL.RAW\"" + NotTheOutputToo}},
+        // Z: is the root of the machine wine runs on.
+        {"full disk", {"ball.raw", "-o", "Z:\\dev\\full"}, trapped_ball, 1, {},
+         {"cannot write the lines to \"Z:\\dev\\full\"", ENOSPC}},
 #else
-        {"full disk", {"ball.raw", "-o", "/dev/full"}, trapped_ball, 1, {}},
+        {"full disk", {"ball.raw", "-o", "/dev/full"}, trapped_ball, 1, {},
+         {"cannot write the lines to \"/dev/full\"", ENOSPC}},
 #endif
     };
     for (const RunCase& c : cases) {
@@ -157,7 +174,7 @@ TEST(ConversionRun, EndsAsTheCommandLineDecides) {
         EXPECT_EQ(run.output, Banner + c.console);
         EXPECT_EQ(run.exit_code, c.exit_code);
         EXPECT_EQ(files_below(folder.path()), expected);
-        EXPECT_EQ(run.error, "");
+        EXPECT_TRUE(says(run.error, c.said));
     }
 }
 

@@ -41,7 +41,10 @@ TEST(UsageDecision, ShowsUsageExactlyForTheUsageCommandLines) {
         const ProcessResult run = run_program(GLYPHFORM_PROGRAM, d.arguments, folder.path());
         EXPECT_EQ(run.output, Banner + d.after_banner);
         EXPECT_EQ(run.exit_code, d.exit_code);
-        EXPECT_EQ(run.error, "");
+        // The usage text writes nothing to standard error; "Bad filename!"
+        // names the file it looked for there.
+        const std::string looked_for = d.arguments.empty() ? "" : d.arguments.front();
+        EXPECT_EQ(run.error, d.exit_code == 0 ? "" : "glyphform: no file \"" + looked_for + "\" to convert\n");
     }
 }
 

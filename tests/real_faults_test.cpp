@@ -5,6 +5,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/program_texts.h"
+#include "support/reason_lines.h"
 #include "support/utf8_paths.h"
 #include "support/unprivileged.h"
 
@@ -84,17 +88,26 @@ struct FaultCase {
     ChildSetup setup;
     std::vector<std::string> arguments;
     std::string output;
-    std::optional<std::string> error;  // none: the failing command's own words
+    std::optional<std::string> error;  // before the line that says why; none: the failing command's own words
     int exit_code;
     Files created;
+    Said said = {};
 };
+
+// The last line of `text`, or all of it.
+std::string last_line(const std::string& text) {
+    const std::size_t end = text.size() > 1 ? text.rfind('\n', text.size() - 2) : std::string::npos;
+    return end == std::string::npos ? text : text.substr(end + 1);
+}
 
 void expect_outcome(const FaultCase& c, const FaultRun& run) {
     EXPECT_EQ(run.result.signal, 0) << "killed by a signal";
     EXPECT_EQ(run.result.exit_code, c.exit_code);
     EXPECT_EQ(run.result.output, c.output);
     if (c.error) {
-        EXPECT_EQ(run.result.error, *c.error);
+        EXPECT_TRUE(says(run.result.error, c.said, *c.error));
+    } else {
+        EXPECT_TRUE(says(last_line(run.result.error), c.said));
     }
     EXPECT_EQ(run.created, c.created);
 }
@@ -114,6 +127,7 @@ struct Ending {
     int exit_code;
     Files created;
     int lines_to;  // the standard descriptor the lines reach, themselves or through the command; 0: none
+    Said said = {};  // after `error`
 };
 
 const Ending Endings[] = {
@@ -125,7 +139,8 @@ const Ending Endings[] = {
     // The command writes to the program's standard output before "Done!".
     {"PIPE:cat", {"ball.raw", "-o", "PIPE:cat"}, Banner + Converting + sprite_source(Sprite) + Done, "", 0, {}, 1},
 #endif
-    {"the trap", {"ball.raw", "-o", "nowhere/out.asm"}, Banner + Converting + TrapLines, "", 1, {}, 0},
+    {"the trap", {"ball.raw", "-o", "nowhere/out.asm"}, Banner + Converting + TrapLines, "", 1, {}, 0,
+     {"cannot create \"nowhere/out.asm\"", ENOENT}},
 };
 
 struct Closing {
@@ -159,8 +174,10 @@ TEST(ClosedStandardDescriptor, LosesOnlyWhatWasWrittenToIt) {
             const FaultRun run = run_under(closing.setup, ending.arguments);
             EXPECT_EQ(run.result.exit_code, lines_lost ? 1 : ending.exit_code);
             EXPECT_EQ(run.result.output, is_closed(closing.setup, 1) ? "" : ending.output);
-            if (!command_failed) {
-                EXPECT_EQ(run.result.error, is_closed(closing.setup, 2) ? "" : ending.error);
+            if (!command_failed && is_closed(closing.setup, 2)) {
+                EXPECT_EQ(run.result.error, "");
+            } else if (!command_failed) {
+                EXPECT_TRUE(says(run.result.error, ending.said, ending.error));
             }
             EXPECT_EQ(run.created, ending.created);
         }
@@ -187,15 +204,20 @@ TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
         std::string error;
         int exit_code;
         Files created;
+        std::vector<Said> said = {{}};  // any one of them
     };
     std::vector<LimitCase> cases;
     for (int limit = 0; limit <= 4; ++limit) {
-        cases.push_back({limit, Usual, trapped, "", 1, {}});
+        // The input takes descriptor 3 and the output 4, unless descriptors
+        // handed on by the runner took them.
+        std::vector<Said> no_room = {{"cannot open \"ball.raw\"", EMFILE}};
+        if (limit == 4) no_room.push_back({"cannot create \"out.asm\"", EMFILE});
+        cases.push_back({limit, Usual, trapped, "", 1, {}, no_room});
         if (limit == 0) {
             cases.push_back({limit, input_closed, "",
                              "glyphform: cannot open /dev/null for a closed standard descriptor\n", 1, {}});
         } else {
-            cases.push_back({limit, input_closed, trapped, "", 1, {}});
+            cases.push_back({limit, input_closed, trapped, "", 1, {}, no_room});
         }
     }
     // The same start with room to spare: the limit alone made the trap. (The
@@ -206,7 +228,9 @@ TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
         const FaultRun run = run_launched(with_descriptor_limit(c.limit), c.setup, {"ball.raw", "-o", "out.asm"});
         EXPECT_EQ(run.result.exit_code, c.exit_code);
         EXPECT_EQ(run.result.output, c.output);
-        EXPECT_EQ(run.result.error, c.error);
+        const bool says_one = std::any_of(c.said.begin(), c.said.end(),
+                                          [&](const Said& said) { return says(run.result.error, said, c.error); });
+        EXPECT_TRUE(says_one) << run.result.error;
         EXPECT_EQ(run.created, c.created);
     }
 }
@@ -244,20 +268,28 @@ TEST(RealFault, NeverEndsInSuccessOverALostLine) {
         {"CON: on a full device", OutputOnFullDevice, {"ball.raw", "-o", "CON:"}, "", "", 1, {}},
         {"ERR: on a full device", ErrorOnFullDevice, {"ball.raw", "-o", "ERR:"}, Banner + Converting + Done, "", 1,
          {}},
-        {"a command that ends with status 3", Usual, {"ball.raw", "-o", "PIPE:exit 3"}, trapped, "", 1, {}},
+        {"a command that ends with status 3", Usual, {"ball.raw", "-o", "PIPE:exit 3"}, trapped, "", 1, {},
+         {"the command \"exit 3\" ended with status 3"}},
 #ifdef _WIN32
         // Z: is the root of the machine wine runs on.
-        {"an output on a full device", Usual, {"ball.raw", "-o", "Z:\\dev\\full"}, trapped, "", 1, {}},
-        {"a command that fails", Usual, {"ball.raw", "-o", "PIPE:cmd /c exit 3"}, trapped, "", 1, {}},
-        {"a missing command", Usual, {"ball.raw", "-o", "PIPE:no-such-command"}, trapped, std::nullopt, 1, {}},
+        {"an output on a full device", Usual, {"ball.raw", "-o", "Z:\\dev\\full"}, trapped, "", 1, {},
+         {"cannot write the lines to \"Z:\\dev\\full\"", ENOSPC}},
+        {"a command that fails", Usual, {"ball.raw", "-o", "PIPE:cmd /c exit 3"}, trapped, "", 1, {},
+         {"the command \"cmd /c exit 3\" ended with status 3"}},
+        // 9009 is the command interpreter's status for a command it cannot find.
+        {"a missing command", Usual, {"ball.raw", "-o", "PIPE:no-such-command"}, trapped, std::nullopt, 1, {},
+         {"the command \"no-such-command\" ended with status 9009"}},
 #else
-        {"an output on a full device", Usual, {"ball.raw", "-o", "/dev/full"}, trapped, "", 1, {}},
+        {"an output on a full device", Usual, {"ball.raw", "-o", "/dev/full"}, trapped, "", 1, {},
+         {"cannot write the lines to \"/dev/full\"", ENOSPC}},
         {"refused vector, standard error without a reader", ErrorWithoutReader, {"ball.raw", "-o", "a\"b"}, "", "",
          1, {}},
-        {"a command that fails", Usual, {"ball.raw", "-o", "PIPE:false"}, trapped, "", 1, {}},
+        {"a command that fails", Usual, {"ball.raw", "-o", "PIPE:false"}, trapped, "", 1, {},
+         {"the command \"false\" ended with status 1"}},
         {"a command that cannot write", Usual, {"ball.raw", "-o", "PIPE:cat > /dev/full"}, trapped, std::nullopt, 1,
-         {}},
-        {"a missing command", Usual, {"ball.raw", "-o", "PIPE:no-such-command"}, trapped, std::nullopt, 1, {}},
+         {}, {"the command \"cat > /dev/full\" ended with status 1"}},
+        {"a missing command", Usual, {"ball.raw", "-o", "PIPE:no-such-command"}, trapped, std::nullopt, 1, {},
+         {"the command \"no-such-command\" ended with status 127"}},
 #endif
     };
     for (const FaultCase& c : cases) {
@@ -279,16 +311,17 @@ TEST(RealFault, TheCommandsStatusDecidesAPipeRun) {
         {"a command that reads nothing", Usual, {"ball.raw", "-o", "PIPE:exit 0"}, done, "", 0, {}},
         {"a command that reads one line", Usual, {"ball.raw", "-o", "PIPE:set /p x="}, done, "", 0, {}},
         {"a command that reads all, then fails", Usual, {"ball.raw", "-o", "PIPE:more >NUL & exit 3"}, trapped,
-         "", 1, {}},
+         "", 1, {}, {"the command \"more >NUL & exit 3\" ended with status 3"}},
 #else
         {"a command that reads nothing", Usual, {"ball.raw", "-o", "PIPE:true"}, done, "", 0, {}},
         {"a command that reads one line", Usual, {"ball.raw", "-o", "PIPE:read x"}, done, "", 0, {}},
         {"a command that keeps one line", Usual, {"ball.raw", "-o", "PIPE:head -n 1 > first.txt"}, done, "", 0,
          {{"first.txt", first_line}}},
         {"a command that reads all, then fails", Usual, {"ball.raw", "-o", "PIPE:cat >/dev/null; exit 3"},
-         trapped, "", 1, {}},
+         trapped, "", 1, {}, {"the command \"cat >/dev/null; exit 3\" ended with status 3"}},
         {"a command ended by a signal", Usual, {"ball.raw", "-o", "PIPE:head -c 10 > got.txt; kill -9 $$"},
-         trapped, "", 1, {{"got.txt", sprite_source(Sprite).substr(0, 10)}}},
+         trapped, "", 1, {{"got.txt", sprite_source(Sprite).substr(0, 10)}},
+         {"the command \"head -c 10 > got.txt; kill -9 $$\" was ended by a signal: " + std::string(strsignal(SIGKILL))}},
 #endif
     };
     for (const FaultCase& c : cases) {
@@ -345,7 +378,7 @@ TEST(RealFault, APipeRunIgnoresTheParentsIgnoredChildSignal) {
         {"a command that succeeds", Usual, {"ball.raw", "-o", "PIPE:cat > piped.txt"}, Banner + Converting + Done, "",
          0, {{"piped.txt", sprite_source(Sprite)}}},
         {"a command that fails", Usual, {"ball.raw", "-o", "PIPE:cat >/dev/null; exit 3"},
-         Banner + Converting + TrapLines, "", 1, {}},
+         Banner + Converting + TrapLines, "", 1, {}, {"the command \"cat >/dev/null; exit 3\" ended with status 3"}},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -396,52 +429,88 @@ ProcessResult run_through_shell(const ScratchDirectory& folder, const std::strin
 // A standard stream that stands on the input: the lines that CON: or ERR:
 // sent there would land in the input and be read back as sprite bytes. The
 // channel is refused and the run ends in the trap; the console messages go
-// wherever the caller sent standard output, as always. An output that is
-// the program's own standard output or error, when that is a regular file,
-// would be emptied under the messages written there and then mixed with
-// them. It is refused before it is emptied; CON: and ERR: are the names for
-// these streams.
-TEST(StandardStreamOnAFile, IsRefusedAsTheLinesChannel) {
+// wherever the caller sent standard output, as always, but the line that
+// says why never goes into the input.
+TEST(StandardStreamOnTheInput, IsRefusedAsTheLinesChannel) {
     struct Case {
         const char* what;
         std::string command;
-        std::optional<std::string> log_before;  // log.txt before the run; none: no such file
         std::string input_after;
-        std::string log_after;
         std::string output;  // captured standard output
+        Said said = {};      // on the captured standard error
     };
     const std::string trapped = Banner + Converting + TrapLines;
+    const Said output_on_the_input = {"standard output goes to the input file; nothing is written there"};
     const Case cases[] = {
-        {"ERR: on 2>>", "ball.raw -o ERR: 2>>ball.raw", std::nullopt, Sprite, "", trapped},
-        {"CON: on 1>>", "ball.raw -o CON: >>ball.raw", std::nullopt, Sprite + trapped, "", ""},
+        {"ERR: on 2>>", "ball.raw -o ERR: 2>>ball.raw", Sprite, trapped},
+        {"CON: on 1>>", "ball.raw -o CON: >>ball.raw", Sprite + trapped, "", output_on_the_input},
 #ifndef _WIN32
-        {"ERR: on 2<>", "ball.raw -o ERR: 2<>ball.raw", std::nullopt, Sprite, "", trapped},
-        {"CON: on 1<>, messages over the input's start", "ball.raw -o CON: 1<>ball.raw", std::nullopt, trapped, "",
-         ""},
-#endif
-        {"standard output's file by its name", "ball.raw -o log.txt >>log.txt", "earlier\n", Sprite,
-         "earlier\n" + trapped, ""},
-        {"standard error's file by its name", "ball.raw -o log.txt 2>>log.txt", "earlier\n", Sprite, "earlier\n",
-         trapped},
-#ifndef _WIN32
-        {"/dev/stdout", "ball.raw -o /dev/stdout >log.txt", "", Sprite, trapped, ""},
-        {"/dev/stderr", "ball.raw -o /dev/stderr >log.txt 2>&1", "", Sprite, trapped, ""},
-        {"/dev/stderr, appended", "ball.raw -o /dev/stderr 2>>log.txt", "earlier\n", Sprite, "earlier\n", trapped},
-        {"/dev/fd/1", "ball.raw -o /dev/fd/1 1<>log.txt", "", Sprite, trapped, ""},
+        {"ERR: on 2<>", "ball.raw -o ERR: 2<>ball.raw", Sprite, trapped},
+        {"CON: on 1<>, messages over the input's start", "ball.raw -o CON: 1<>ball.raw", trapped, "",
+         output_on_the_input},
 #endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDirectory folder;
         write_file(folder / "ball.raw", Sprite);
-        if (c.log_before) write_file(folder / "log.txt", *c.log_before);
         const ProcessResult run = run_through_shell(folder, c.command);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.output, c.output);
-        EXPECT_EQ(run.error, "");
-        Files expected = {{"ball.raw", c.input_after}};
-        if (c.log_before) expected["log.txt"] = c.log_after;
-        EXPECT_EQ(files_below(folder.path()), expected);
+        EXPECT_TRUE(says(run.error, c.said));
+        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", c.input_after}}));
+    }
+}
+
+// An output that is the program's own standard output or error, when that
+// is a regular file, would be emptied under the messages written there and
+// then mixed with them. It is refused before it is emptied; CON: and ERR:
+// are the names for these streams.
+TEST(StandardStreamAsAFile, IsRefusedAsAnOutputFile) {
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string log_before;
+        std::string log_after;  // before the line that says why, if it goes there
+        std::string output;     // captured standard output
+        Said said_in_log = {};
+    };
+    const std::string trapped = Banner + Converting + TrapLines;
+    // The line that says why goes where standard error goes, as the console
+    // messages go where standard output goes.
+    [[maybe_unused]] const auto is_where = [](const std::string& name, const char* stream) {
+        return Said{"\"" + name + "\" is where " + stream + " goes; it cannot be the output too"};
+    };
+    const Case cases[] = {
+        {"standard output's file by its name", "ball.raw -o log.txt >>log.txt", "earlier\n", "earlier\n" + trapped,
+         ""},
+#ifdef _WIN32
+        // cmd holds the file of 2>> without sharing it for writing.
+        {"standard error's file by its name", "ball.raw -o log.txt 2>>log.txt", "earlier\n", "earlier\n", trapped,
+         {"cannot open \"log.txt\" to write it", EACCES}},
+#else
+        {"standard error's file by its name", "ball.raw -o log.txt 2>>log.txt", "earlier\n", "earlier\n", trapped,
+         is_where("log.txt", "standard error")},
+        {"/dev/stdout", "ball.raw -o /dev/stdout >log.txt", "", trapped, ""},
+        {"/dev/stderr", "ball.raw -o /dev/stderr >log.txt 2>&1", "", trapped, "",
+         is_where("/dev/stderr", "standard output")},
+        {"/dev/stderr, appended", "ball.raw -o /dev/stderr 2>>log.txt", "earlier\n", "earlier\n", trapped,
+         is_where("/dev/stderr", "standard error")},
+        {"/dev/fd/1", "ball.raw -o /dev/fd/1 1<>log.txt", "", trapped, ""},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", Sprite);
+        write_file(folder / "log.txt", c.log_before);
+        const ProcessResult run = run_through_shell(folder, c.command);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, c.output);
+        Files files = files_below(folder.path());
+        EXPECT_TRUE(says(files["log.txt"], c.said_in_log, c.log_after));
+        files.erase("log.txt");
+        EXPECT_EQ(files, (Files{{"ball.raw", Sprite}}));
     }
 }
 

@@ -23,8 +23,11 @@ run() {
     expected_status=$1
     shift
     status=0
-    "$valgrind" -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
-        --errors-for-leak-kinds=definite,indirect,possible "$program" "$@" >console.txt 2>valgrind.txt || status=$?
+    # valgrind reports to a file of its own: a failed run's line on standard
+    # error is no memory error.
+    "$valgrind" -q --log-file=valgrind.txt --error-exitcode=99 --leak-check=full \
+        --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
+        "$program" "$@" >console.txt 2>error.txt || status=$?
     if [ "$status" -eq "$expected_status" ] && [ ! -s valgrind.txt ]; then
         passed=$((passed + 1))
     else

@@ -66,16 +66,19 @@ status=0
 "$wine_run" "$program" in.raw -o CON: >>in.raw 2>errors.txt || status=$?
 expect_status "$what" $status 1
 expect "$what" in.raw "$sprite$trapped"
-expect "$what" errors.txt ''
+expect "$what" errors.txt 'glyphform: standard output goes to the input file; nothing is written there
+'
 
 what='the file standard output goes to, named as the output'
 fresh 'earlier
 '
 status=0
-"$wine_run" "$program" in.raw -o log.txt >>log.txt || status=$?
+"$wine_run" "$program" in.raw -o log.txt >>log.txt 2>errors.txt || status=$?
 expect_status "$what" $status 1
 expect "$what" log.txt "earlier
 $trapped"
+expect "$what" errors.txt 'glyphform: "log.txt" is where standard output goes; it cannot be the output too
+'
 expect "$what" in.raw "$sprite"
 
 what='the file standard error goes to, named as the output'
@@ -85,6 +88,7 @@ status=0
 "$wine_run" "$program" in.raw -o log.txt >messages.txt 2>>log.txt || status=$?
 expect_status "$what" $status 1
 expect "$what" log.txt 'earlier
+glyphform: "log.txt" is where standard error goes; it cannot be the output too
 '
 expect "$what" messages.txt "$trapped"
 

@@ -5,6 +5,7 @@
 #include "runtime/command_line.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
+#include "runtime/failure_record.h"
 #include "runtime/lookup.h"
 
 namespace {
@@ -51,6 +52,7 @@ void conversion_run() {
     const Text input = argument_text(1);
     if (find_first_file(input.view(), ExistenceAttributes).empty()) {
         print_text(0, "Bad filename!", true);
+        write_error_line("no file " + quoted(input.view()) + " to convert");
         end_run(1);
     }
     print_text(0, Text("Converting ", input.view(), " to ACME data...").view(), true);
@@ -64,6 +66,18 @@ void conversion_run() {
     raise_on_failure(close_channel(OutputChannel));
     print_text(0, "Done!", true);
     end_run(0);
+}
+
+std::string why_the_run_failed() {
+    const Text switch_text = argument_text(2);
+    if (!switch_text.empty() && switch_text != "-o") {
+        return "the second argument is " + quoted(switch_text.view()) + "; only -o may stand there";
+    }
+    if (switch_text == "-o" && argument_text(3).empty()) return "no output name follows -o";
+    const std::string described = describe_failure(last_failure());
+    if (!described.empty()) return described;
+    const RuntimeErrorCode code = last_error();
+    return code >= 0 && code < RuntimeErrorCount ? RuntimeErrorMessages[code] : "runtime error " + std::to_string(code);
 }
 
 void convert_sprite() {

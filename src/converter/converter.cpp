@@ -52,7 +52,8 @@ void converter_main() {
     conversion_run();
 }
 
-// The run has failed for good; scripts and makefiles see it in the status.
+// The run has failed for good; scripts and makefiles see it in the status,
+// and the user reads why on standard error.
 void fatal_error_trap() {
     print_lines({
         "Fatal error occured!",
@@ -60,5 +61,6 @@ void fatal_error_trap() {
         "If that dosnt help check your disk space.",
         "If all fails contact me!",
     });
+    write_error_line(why_the_run_failed());
     end_run(1);
 }

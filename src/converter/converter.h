@@ -2,6 +2,7 @@
 // conversion run.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The converter reads arguments 1 to 3 and no later one.
@@ -18,6 +19,11 @@ bool shows_usage(std::string_view whole, std::string_view first, std::string_vie
 
 // Checks the input, converts it and reports "Done!"; never returns.
 [[noreturn]] void conversion_run();
+
+// Why the conversion run ended in the trap, for the line on standard error:
+// what the command line asked for that cannot be done, or the failure that
+// the runtime layer recorded last.
+std::string why_the_run_failed();
 
 // Writes the three !byte lines of channel 1's first bytes to channel 2.
 void convert_sprite();

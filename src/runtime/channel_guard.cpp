@@ -55,19 +55,20 @@ FileLook look_at_standard_stream(std::FILE* standard_stream) {
     return look;
 }
 
-// An Output file that is the program's own standard output or error would
-// be emptied under the messages already written there and mixed with them.
-bool is_a_standard_stream_file(const FileLook& look) {
-    for (std::FILE* standard_stream : {platform.standard_output_stream(), platform.standard_error_stream()}) {
-        if (may_be_same_regular_file(look_at_standard_stream(standard_stream), look)) return true;
-    }
-    return false;
+bool is_the_file_of(std::FILE* standard_stream, const FileLook& look) {
+    return may_be_same_regular_file(look_at_standard_stream(standard_stream), look);
 }
 
 }  // namespace
 
-bool may_be_emptied(const FileLook& look) {
-    return look.identified && !held_by_a_channel(look) && !is_a_standard_stream_file(look);
+// An Output file that is the program's own standard output or error would
+// be emptied under the messages already written there and mixed with them.
+Holder holder_of(const FileLook& look) {
+    if (!look.identified) return Holder::Unknown;
+    if (held_by_a_channel(look)) return Holder::AChannel;
+    if (is_the_file_of(platform.standard_output_stream(), look)) return Holder::StandardOutput;
+    if (is_the_file_of(platform.standard_error_stream(), look)) return Holder::StandardError;
+    return Holder::Nobody;
 }
 
 bool writes_into_a_channel_file(std::FILE* standard_stream) {

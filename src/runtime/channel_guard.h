@@ -6,10 +6,11 @@
 
 #include "runtime/platform.h"
 
-// True when an Output open may empty the file it looked at: one that no open
-// file channel holds and that is no standard stream's file. One the platform
-// cannot identify may be any of them.
-bool may_be_emptied(const FileLook& look);
+// Who may hold the file an Output open looked at. Only a file that nobody
+// holds may be emptied; one the platform cannot identify may be anybody's.
+enum class Holder { Nobody, Unknown, AChannel, StandardOutput, StandardError };
+
+Holder holder_of(const FileLook& look);
 
 // True when lines to `standard_stream` would write into a file that an open
 // file channel holds: the input itself, under `2<>input`.

@@ -1,5 +1,9 @@
 #include "runtime/channel_opening.h"
 
+#include <cerrno>
+#include <utility>
+
+#include "runtime/failure_record.h"
 #include "runtime/names.h"
 #include "runtime/platform.h"
 
@@ -50,11 +54,13 @@ RuntimeErrorCode hold_looked_at_stream(ChannelEntry& opened, std::FILE* stream, 
 // for reading alone, in this order. Creating is exclusive, so a file that is
 // there (one that refused reading and writing, or one that appeared a
 // moment ago) is never emptied: its creation fails and it is read.
+//
+// A failure tells the reason of the last attempt, reading alone.
 RuntimeErrorCode open_binary_file(const char* name, ChannelEntry& opened) {
     Opened file = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
     if (file.stream == nullptr) file = create_missing(name, FileAccess::ReadWrite, FileForm::Bytes);
     if (file.stream == nullptr) file = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
-    if (file.stream == nullptr) return FileNotFound;
+    if (file.stream == nullptr) return failed(FileNotFound, FailedAct::Open, FailedOn::File, opened.name.view(), file.reason);
     opened.stream = file.stream;
     return NoError;
 }
@@ -66,13 +72,26 @@ RuntimeErrorCode open_binary_file(const char* name, ChannelEntry& opened) {
 // anything; a file that vanished is not made anew.
 RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
     const Opened file = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
-    if (file.stream == nullptr) return FileNotFound;
+    if (file.stream == nullptr) return failed(FileNotFound, FailedAct::Open, FailedOn::File, opened.name.view(), file.reason);
     const FileLook look = platform.identify_file(file.stream);
     if (!look.identified || look.identity.kind != FileKind::Regular) {
         platform.close_file(file.stream);
-        return FileNotFound;
+        const FailedAct act = look.identified ? FailedAct::NotAPlainFile : FailedAct::Unidentified;
+        return failed(FileNotFound, act, FailedOn::File, opened.name.view(), look.reason);
     }
     return hold_looked_at_stream(opened, file.stream, look);
+}
+
+// Why an Output open may not empty the file it looked at.
+FailedAct refusal_for(Holder holder) {
+    switch (holder) {
+        case Holder::Unknown: return FailedAct::Unidentified;
+        case Holder::AChannel: return FailedAct::IsTheInput;
+        case Holder::StandardOutput: return FailedAct::IsStandardOutput;
+        case Holder::StandardError: return FailedAct::IsStandardError;
+        case Holder::Nobody: break;
+    }
+    return FailedAct::None;
 }
 
 // Output empties its file, so an existing file is first opened as it is and
@@ -80,18 +99,31 @@ RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
 // itself, under any name) or by a standard stream is left untouched and
 // refused. A missing file is created exclusively; a brand-new file is
 // nobody's.
+//
+// A missing output's failure is its creation's; a name that is there
+// (EEXIST) but would not open for writing tells why it would not.
 RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
+    const std::string_view given = opened.name.view();
     const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
     if (existing.stream == nullptr) {
-        opened.stream = create_missing(name, FileAccess::Write, FileForm::Text).stream;
-        return opened.stream != nullptr ? NoError : FileNotFound;
+        const Opened created = create_missing(name, FileAccess::Write, FileForm::Text);
+        opened.stream = created.stream;
+        if (created.stream != nullptr) return NoError;
+        const bool is_there = created.reason.source == ReasonSource::CLibrary && created.reason.code == EEXIST;
+        if (is_there) return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, existing.reason);
+        return failed(FileNotFound, FailedAct::Create, FailedOn::File, given, created.reason);
     }
     const FileLook look = platform.identify_file(existing.stream);
     // The null device, a terminal or a FIFO has nothing to empty.
-    const bool nothing_to_empty = look.identified && look.identity.kind != FileKind::Regular;
-    if (!nothing_to_empty && !(may_be_emptied(look) && platform.empty_regular_file(existing.stream).succeeded)) {
+    if (look.identified && look.identity.kind != FileKind::Regular) {
+        return hold_looked_at_stream(opened, existing.stream, look);
+    }
+    const Holder holder = holder_of(look);
+    const Outcome emptied = holder == Holder::Nobody ? platform.empty_regular_file(existing.stream) : Outcome{};
+    if (!emptied.succeeded) {
         platform.close_file(existing.stream);
-        return FileIoError;
+        if (holder != Holder::Nobody) return failed(FileIoError, refusal_for(holder), FailedOn::File, given, look.reason);
+        return failed(FileIoError, FailedAct::Empty, FailedOn::File, given, emptied.reason);
     }
     return hold_looked_at_stream(opened, existing.stream, look);
 }
@@ -101,11 +133,18 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
 RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Creation creation) {
     const Device device = device_of(name.c_str());
     ChannelEntry opened;
+    // As the caller gave it, for the line of a failure; a pipe's is its command.
+    opened.name = Text(device == PipeDevice ? name.view().substr(PipePrefixLength) : name.view());
     if (device != FileDevice) {
-        if (mode == Binary) return IllegalFunctionCall;
-        opened.stream = open_device(device, name.c_str()).stream;
-        if (opened.stream == nullptr) return FileNotFound;
-        if (device != PipeDevice && writes_into_a_channel_file(opened.stream)) return FileIoError;
+        if (mode == Binary) return failed(IllegalFunctionCall, FailedAct::DeviceToRead, FailedOn::File, name.view());
+        const Opened device_stream = open_device(device, name.c_str());
+        opened.stream = device_stream.stream;
+        if (opened.stream == nullptr) {
+            return failed(FileNotFound, FailedAct::StartCommand, FailedOn::Command, opened.name.view(), device_stream.reason);
+        }
+        if (device != PipeDevice && writes_into_a_channel_file(opened.stream)) {
+            return failed(FileIoError, FailedAct::GoesToTheInput, failed_on(device), name.view());
+        }
         // Their lines leave at the end of the run; end_run sees whether they could.
         if (device != PipeDevice) flush_at_end_run(opened.stream);
     } else {
@@ -118,6 +157,6 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Cr
     }
     opened.mode = mode;
     opened.device = device;
-    entry = opened;
+    entry = std::move(opened);
     return NoError;
 }

@@ -8,6 +8,8 @@
 
 #include "runtime/channel_guard.h"
 #include "runtime/channels.h"
+#include "runtime/failure_record.h"
+#include "runtime/text.h"
 
 // What a channel's stream is; it decides how the stream is closed.
 enum Device : std::int32_t {
@@ -21,8 +23,10 @@ struct ChannelEntry {
     std::FILE* stream = nullptr;  // set exactly while the channel is open
     OpenMode mode = Binary;
     Device device = FileDevice;
+    Text name;                    // the file's name as given, or the command, for a failure's line
     bool written = false;         // bytes were handed to the stream
     bool bytes_lost = false;      // a write or flush of the stream failed; its close reports it
+    Reason loss;                  // why, as the first failure with a reason gave it
     bool reader_left = false;     // a pipe's command no longer reads: its status alone decides
     // The file, once looked at; an Output open asks who it is.
     std::optional<FileLook> look;
@@ -32,6 +36,17 @@ struct ChannelEntry {
     std::int64_t position = 0;
     bool position_known = false;
 };
+
+// How a failure's line names what a channel stands on.
+inline FailedOn failed_on(Device device) {
+    switch (device) {
+        case StandardOutputDevice: return FailedOn::StandardOutput;
+        case StandardErrorDevice: return FailedOn::StandardError;
+        case PipeDevice: return FailedOn::Command;
+        case FileDevice: break;
+    }
+    return FailedOn::File;
+}
 
 struct ChannelTable {
     ChannelEntry entries[ChannelCount];

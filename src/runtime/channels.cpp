@@ -5,6 +5,7 @@
 #include "runtime/channels.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "runtime/channel_opening.h"
@@ -33,11 +34,17 @@ RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, Op
         channel_table.exit_hook_registered = true;
     }
     Text copy(name);  // any length; the platform decides whether it opens
-    if (name.empty() || !in_range(channel) || open_entry(channel) != nullptr) return IllegalFunctionCall;
+    if (name.empty()) return failed(IllegalFunctionCall, FailedAct::EmptyName, FailedOn::File, name);
+    if (!in_range(channel)) return failed(IllegalFunctionCall, FailedAct::NoSuchChannel, FailedOn::File, name, {}, channel);
+    if (open_entry(channel) != nullptr) {
+        return failed(IllegalFunctionCall, FailedAct::ChannelInUse, FailedOn::File, name, {}, channel);
+    }
     // No other mode is in use; none is guessed at.
-    if (mode != Binary && mode != Output) return IllegalFunctionCall;
+    if (mode != Binary && mode != Output) {
+        return failed(IllegalFunctionCall, FailedAct::UnknownMode, FailedOn::File, name, {}, mode);
+    }
     // No storage for the copy: nothing can be opened under the name.
-    if (copy.empty()) return FileNotFound;
+    if (copy.empty()) return failed(FileNotFound, FailedAct::Open, FailedOn::File, name, {ReasonSource::CLibrary, ENOMEM});
     return open_by_name(entry_of(channel), copy, mode, creation);
 }
 
@@ -45,12 +52,22 @@ RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, Op
 // command no longer reads: how much of the lines a command takes is its own
 // choice, and its status tells whether it did its job. Once the reader has
 // left, every later failure of the pipe is that one.
-void note_failed_write(ChannelEntry& entry, const WriteResult& failed) {
-    if (entry.device == PipeDevice && (entry.reader_left || failed.outcome == WriteOutcome::ReaderGone)) {
+void note_failed_write(ChannelEntry& entry, const WriteResult& write) {
+    if (entry.device == PipeDevice && (entry.reader_left || write.outcome == WriteOutcome::ReaderGone)) {
         entry.reader_left = true;
-    } else {
-        entry.bytes_lost = true;
+        return;
     }
+    entry.bytes_lost = true;
+    if (entry.loss.source == ReasonSource::None) entry.loss = write.reason;
+}
+
+RuntimeErrorCode failed_on_channel(RuntimeErrorCode code, FailedAct act, const ChannelEntry& entry, Reason reason = {},
+                                   std::int32_t number = 0) {
+    return failed(code, act, failed_on(entry.device), entry.name.view(), reason, number);
+}
+
+RuntimeErrorCode not_open(ChannelNumber channel) {
+    return failed(IllegalFunctionCall, FailedAct::ChannelNotOpen, FailedOn::File, {}, {}, channel);
 }
 
 // Flushes what waits in the stream; true when no byte handed to the channel
@@ -63,23 +80,33 @@ bool flush_channel(ChannelEntry& entry) {
     return !entry.bytes_lost;
 }
 
-bool command_succeeded(const CommandEnd& end) { return end.exited && end.status == 0; }
+// A command that did not end with status 0 did not do its job.
+RuntimeErrorCode judge_command(const ChannelEntry& entry, const CommandEnd& end) {
+    if (end.exited && end.status == 0) return NoError;
+    if (end.exited) return failed_on_channel(FileIoError, FailedAct::CommandStatus, entry, {}, end.status);
+    const FailedAct act = end.reason.source == ReasonSource::Signal ? FailedAct::CommandSignalled : FailedAct::CommandLost;
+    return failed_on_channel(FileIoError, act, entry, end.reason);
+}
 
 // Closes one open channel and marks it closed. A file's flush and close,
 // and a pipe's flush and its command's status when the caller waits for
 // it, are examined; the closing pass at exit only forgets a pipe.
+// A loss is told before what the close itself says: it came first.
 RuntimeErrorCode close_entry(ChannelEntry& entry, bool wait_for_pipe) {
-    bool lost = false;
+    RuntimeErrorCode result = NoError;
     if (entry.device == FileDevice) {
         const bool flushed = flush_channel(entry);
-        lost = !platform.close_file(entry.stream).succeeded || !flushed;
+        const Outcome closed = platform.close_file(entry.stream);
+        if (!closed.succeeded) result = failed_on_channel(FileIoError, FailedAct::Close, entry, closed.reason);
+        if (!flushed) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
     } else if (entry.device == PipeDevice && wait_for_pipe) {
         const bool flushed = flush_channel(entry);
-        lost = !command_succeeded(platform.close_pipe(entry.stream)) || !flushed;
+        result = judge_command(entry, platform.close_pipe(entry.stream));
+        if (!flushed) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
     }
     // The standard streams stay open and unflushed; they belong to the process.
     entry = ChannelEntry{};
-    return lost ? FileIoError : NoError;
+    return result;
 }
 
 // Closes every file channel and forgets every other open channel.
@@ -103,25 +130,26 @@ RuntimeErrorCode open_existing_channel(ChannelNumber channel, std::string_view n
 
 RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buffer) {
     ChannelEntry* entry = open_entry(channel);
-    if (entry == nullptr) return set_last_error(IllegalFunctionCall);
+    if (entry == nullptr) return set_last_error(not_open(channel));
     if (position > 0) {
         // A seek to where the stream is known to stand would only cost a
         // call (and on some C libraries the stream's buffer).
         const long offset = static_cast<long>(position) - 1;
         if (!entry->position_known || entry->position != offset) {
-            entry->position_known = platform.seek(entry->stream, offset).succeeded;
-            if (!entry->position_known) return set_last_error(FileIoError);
+            const Outcome sought = platform.seek(entry->stream, offset);
+            entry->position_known = sought.succeeded;
+            if (!sought.succeeded) return set_last_error(failed_on_channel(FileIoError, FailedAct::Read, *entry, sought.reason));
             entry->position = offset;
         }
     }
     const std::size_t length = buffer.size();
-    if (length == 0) return set_last_error(IllegalFunctionCall);
+    if (length == 0) return set_last_error(failed_on_channel(IllegalFunctionCall, FailedAct::ReadIntoNothing, *entry));
     const ReadResult read = platform.read_stream(buffer.data(), length, entry->stream);
     // A stream that fails to read is no end of the file: zeros would pass
     // for the sprite's bytes.
     if (read.failed) {
         entry->position_known = false;
-        return set_last_error(FileIoError);
+        return set_last_error(failed_on_channel(FileIoError, FailedAct::Read, *entry, read.reason));
     }
     const std::size_t delivered = std::min(read.delivered, length);
     // A short read leaves the stream at its end of file, which only a seek
@@ -136,7 +164,7 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
 
 RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
     ChannelEntry* entry = open_entry(channel);
-    if (entry == nullptr) return set_last_error(IllegalFunctionCall);
+    if (entry == nullptr) return set_last_error(not_open(channel));
     // Nothing to hand on; a write of no bytes would count as a refused one.
     if (bytes.empty()) return set_last_error(NoError);
     entry->written = true;
@@ -144,14 +172,16 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
     const WriteResult written = platform.write_stream(bytes.data(), bytes.size(), entry->stream);
     if (written.outcome != WriteOutcome::Written) {
         note_failed_write(*entry, written);
-        return set_last_error(FileIoError);
+        return set_last_error(failed_on_channel(FileIoError, FailedAct::Write, *entry, written.reason));
     }
     return set_last_error(NoError);
 }
 
 RuntimeErrorCode close_channel(ChannelNumber channel) {
     if (channel == 0) return set_last_error(closing_pass());
-    if (!in_range(channel)) return set_last_error(IllegalFunctionCall);
+    if (!in_range(channel)) {
+        return set_last_error(failed(IllegalFunctionCall, FailedAct::NoSuchChannel, FailedOn::File, {}, {}, channel));
+    }
     ChannelEntry* entry = open_entry(channel);
     if (entry == nullptr) return set_last_error(NoError);
     return set_last_error(close_entry(*entry, true));

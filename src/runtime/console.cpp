@@ -1,8 +1,11 @@
 #include "runtime/console.h"
 
+#include "runtime/channel_guard.h"
 #include "runtime/channels.h"
 #include "runtime/errors.h"
+#include "runtime/failure_record.h"
 #include "runtime/platform.h"
+#include "runtime/text.h"
 #include "runtime/wide_text.h"
 
 namespace {
@@ -22,11 +25,11 @@ ConsoleState console;
 // Writes until every unit is taken or a write fails; the rest is dropped.
 // A write that takes nothing counts as failed, or the loop would never end.
 template <typename Unit>
-void write_all(const Unit* units, std::size_t count,
+void write_all(ConsoleHandle handle, const Unit* units, std::size_t count,
                bool (*write)(ConsoleHandle, const Unit*, std::uint32_t, std::uint32_t*)) {
     while (count > 0) {
         std::uint32_t written = 0;
-        if (!write(console.output, units, static_cast<std::uint32_t>(count), &written) || written == 0) return;
+        if (!write(handle, units, static_cast<std::uint32_t>(count), &written) || written == 0) return;
         const std::size_t taken = written < count ? written : count;
         units += taken;
         count -= taken;
@@ -41,13 +44,35 @@ bool write_characters(ConsoleHandle handle, const char16_t* units, std::uint32_t
     return platform.write_console_wide(handle, units, count, written);
 }
 
-void write_all_bytes(std::string_view bytes) { write_all(bytes.data(), bytes.size(), write_bytes); }
+// A console window gets the characters the bytes stand for; text that does
+// not convert still reaches it, as bytes. A file or a pipe gets the bytes.
+void write_text(ConsoleHandle handle, std::string_view bytes, const WideText* characters) {
+    if (characters != nullptr && characters->converted()) {
+        write_all(handle, characters->units().data(), characters->units().size(), write_characters);
+    } else {
+        write_all(handle, bytes.data(), bytes.size(), write_bytes);
+    }
+}
+
+// The wrap guard belongs to the messages on standard output; a line on
+// standard error goes out as it is.
+void write_to_standard_error(std::string_view bytes) {
+    const ConsoleHandle error = platform.standard_error();
+    ScreenBufferInfo screen;
+    if (!platform.screen_buffer_info(error, &screen)) {
+        write_text(error, bytes, nullptr);
+        return;
+    }
+    const WideText characters(bytes);
+    write_text(error, bytes, &characters);
+}
 
 }  // namespace
 
 void runtime_start() {
     clear_channel_table();
     clear_end_run_flushes();
+    clear_failure_record();
     console = ConsoleState{};
     console.output = platform.standard_output();
 }
@@ -64,19 +89,16 @@ void print_text(std::int32_t channel, std::string_view text, bool line_end) {
 void console_write(std::string_view bytes, bool is_line_end) {
     ScreenBufferInfo screen;
     if (!platform.screen_buffer_info(console.output, &screen)) {
-        write_all_bytes(bytes);  // a file or a pipe takes the bytes as they are
+        write_text(console.output, bytes, nullptr);
         return;
     }
     if (!console.largest_rows_known) {
         console.largest_rows = platform.largest_window_rows(console.output);
         console.largest_rows_known = true;
     }
-    // A console window gets the characters the bytes stand for; text that
-    // does not convert still reaches it, as bytes. A UTF-16 unit fills one
-    // cell of the screen buffer.
+    // A UTF-16 unit fills one cell of the screen buffer.
     const WideText characters(bytes);
-    const std::u16string_view units = characters.units();
-    const std::size_t columns = characters.converted() ? units.size() : bytes.size();
+    const std::size_t columns = characters.converted() ? characters.units().size() : bytes.size();
     // On this row a write that fills the last column would scroll the window;
     // with wrapping off the cursor stays put until the line end moves it on.
     std::uint32_t saved_mode = 0;
@@ -85,10 +107,20 @@ void console_write(std::string_view bytes, bool is_line_end) {
                            static_cast<std::size_t>(screen.width) &&
                        platform.get_console_mode(console.output, &saved_mode) &&
                        platform.set_console_mode(console.output, saved_mode & ~EnableWrapAtEolOutput);
-    if (characters.converted()) {
-        write_all(units.data(), units.size(), write_characters);
-    } else {
-        write_all_bytes(bytes);
-    }
+    write_text(console.output, bytes, &characters);
     if (guard) platform.set_console_mode(console.output, saved_mode);
+}
+
+void write_error_line(std::string_view what) {
+    // Standard error on the input (2<>ball.raw) takes no line into it.
+    if (writes_into_a_channel_file(platform.standard_error_stream())) return;
+    const Text line("glyphform: ", what, "\n");
+    if (!line.empty()) {
+        write_to_standard_error(line.view());
+        return;
+    }
+    // Without storage for the whole line it goes out in its pieces.
+    for (std::string_view piece : {std::string_view("glyphform: "), what, std::string_view("\n")}) {
+        write_to_standard_error(piece);
+    }
 }

@@ -1,5 +1,6 @@
 // Starting the runtime layer and printing: raw console output on channel 0,
-// every other channel handed to the file channels.
+// every other channel handed to the file channels, and the one line on
+// standard error that tells why a run failed.
 #pragma once
 
 #include <cstddef>
@@ -18,3 +19,9 @@ void print_text(std::int32_t channel, std::string_view text, bool line_end);
 // window gets the bytes as the characters they are in the active code page,
 // so it shows names as typed; a file or a pipe gets the bytes.
 void console_write(std::string_view bytes, bool is_line_end);
+
+// Writes "glyphform: ", `what` and LF to standard error in one write; a
+// console window gets the characters, as console_write gives them. Nothing
+// is written when standard error stands on a file that an open file channel
+// holds: the input. Reports nothing and records nothing.
+void write_error_line(std::string_view what);

@@ -114,6 +114,7 @@ struct Platform {
 
     // Console
     ConsoleHandle (*standard_output)();
+    ConsoleHandle (*standard_error)();  // for the line that tells why a run failed
     bool (*write_console)(ConsoleHandle handle, const void* bytes,
                           std::uint32_t count, std::uint32_t* written);
     bool (*screen_buffer_info)(ConsoleHandle handle, ScreenBufferInfo* info);

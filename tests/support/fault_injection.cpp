@@ -24,6 +24,7 @@
     PASSES(exit_process)                               \
     PASSES(print_report)                               \
     PASSES(standard_output)                            \
+    PASSES(standard_error)                             \
     FAILS(write_console, EPIPE)                        \
     FAILS(screen_buffer_info, 0)                       \
     PASSES(largest_window_rows) /* a size: 0 rows */   \

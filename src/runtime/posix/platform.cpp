@@ -25,6 +25,7 @@ namespace {
 using c_library::reason_of_errno;
 
 ConsoleHandle standard_output() { return STDOUT_FILENO; }
+ConsoleHandle standard_error() { return STDERR_FILENO; }
 
 bool write_console(ConsoleHandle handle, const void* bytes, std::uint32_t count,
                    std::uint32_t* written) {
@@ -207,6 +208,7 @@ Platform platform = {
     .exit_process = c_library::exit_process,
     .print_report = c_library::print_report,
     .standard_output = standard_output,
+    .standard_error = standard_error,
     .write_console = write_console,
     .screen_buffer_info = screen_buffer_info,
     .largest_window_rows = largest_window_rows,

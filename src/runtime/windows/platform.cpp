@@ -29,6 +29,10 @@ ConsoleHandle standard_output() {
     return reinterpret_cast<ConsoleHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+ConsoleHandle standard_error() {
+    return reinterpret_cast<ConsoleHandle>(GetStdHandle(STD_ERROR_HANDLE));
+}
+
 bool write_console(ConsoleHandle handle, const void* bytes, std::uint32_t count,
                    std::uint32_t* written) {
     DWORD taken = 0;
@@ -289,6 +293,7 @@ Platform platform = {
     .exit_process = c_library::exit_process,
     .print_report = c_library::print_report,
     .standard_output = standard_output,
+    .standard_error = standard_error,
     .write_console = write_console,
     .screen_buffer_info = screen_buffer_info,
     .largest_window_rows = largest_window_rows,

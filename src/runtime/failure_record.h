@@ -1,0 +1,74 @@
+// What the last failure of a channel operation was about. Beside
+// last_error, which holds its code, the record holds what failed, on which
+// name, and the platform's reason, so that a failed run can say why in one
+// line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/errors.h"
+#include "runtime/platform.h"
+#include "runtime/text.h"
+
+// What failed.
+enum class FailedAct : std::int32_t {
+    None,
+    EmptyName,          // an open without a name
+    NoSuchChannel,      // a channel number outside 1 to 255
+    ChannelInUse,       // an open on an open channel
+    ChannelNotOpen,     // a read or write on a closed channel
+    UnknownMode,        // an open in a mode that is neither Binary nor Output
+    DeviceToRead,       // a device name opened to be read
+    Open,               // opening a file that is there
+    OpenToWrite,        // opening an existing output to write it
+    Create,             // creating a missing output
+    WildcardName,       // an output name whose last part holds * or ?
+    NotAPlainFile,      // an input that is no longer a regular file
+    Unidentified,       // a file the platform cannot tell apart from others
+    IsTheInput,         // an output that is a file an open channel holds
+    IsStandardOutput,   // an output that is standard output's file
+    IsStandardError,    // an output that is standard error's file
+    GoesToTheInput,     // a standard stream that leads into a channel's file
+    Empty,              // emptying an output
+    StartCommand,       // starting a PIPE: command
+    NoCommand,          // a PIPE: name with no command
+    ReadIntoNothing,    // a read into no bytes
+    Read,
+    Write,
+    Close,
+    CommandStatus,      // a command that ended with a status other than 0
+    CommandSignalled,   // a command that a signal ended
+    CommandLost,        // a command whose end could not be had
+};
+
+// What the failed act was about, and how the record's name reads.
+enum class FailedOn : std::int32_t { File, Command, StandardOutput, StandardError };
+
+struct FailureRecord {
+    FailedAct act = FailedAct::None;
+    FailedOn on = FailedOn::File;
+    Text name;             // the file's name as given, or the command
+    Reason reason;         // the platform's, where it gave one
+    std::int32_t number = 0;  // the channel or the command's exit status
+};
+
+// Records a failure in place of the one before.
+void record_failure(FailedAct act, FailedOn on, std::string_view name, Reason reason = {},
+                    std::int32_t number = 0);
+// Records the failure and returns `code`, for the failed operation to
+// return and record in its turn.
+RuntimeErrorCode failed(RuntimeErrorCode code, FailedAct act, FailedOn on, std::string_view name,
+                        Reason reason = {}, std::int32_t number = 0);
+const FailureRecord& last_failure();
+// Forgets the record; part of runtime_start.
+void clear_failure_record();
+
+// The record in words, such as `cannot create "gen/a.asm": No such file or
+// directory`; empty when nothing has failed.
+std::string describe_failure(const FailureRecord& failure);
+
+// `name` in double quotes, with its control bytes written as escapes, so a
+// line that shows it stays one line.
+std::string quoted(std::string_view name);
