@@ -750,10 +750,7 @@ TEST_F(ChannelsOnFakeStreams, DeviceNamesInAnyLetterCaseUseTheStandardStreams) {
         EXPECT_EQ(close_channel(7), NoError);
         (c.is_error ? expected_error : expected_output) += c.name + "\n"s;
     }
-    EXPECT_EQ(calls, 0);  // the standard streams are never closed
-    EXPECT_EQ(read_file(path("fake output")), "");  // nor flushed
-    std::fflush(fake_output);
-    std::fflush(fake_error);
+    EXPECT_EQ(calls, 0);  // the standard streams are never closed, only flushed
     EXPECT_EQ(read_file(path("fake output")), expected_output);
     EXPECT_EQ(read_file(path("fake error")), expected_error);
 }
@@ -976,14 +973,23 @@ TEST_F(Channels, CloseOfAllReportsOneLossAndClosesTheRest) {
     EXPECT_EQ(close_channel(1), NoError);  // a new stream starts with a clean record
 }
 
-TEST_F(ChannelsOnFakeStreams, StandardStreamCloseIsNeverAFailure) {
+// A standard stream's close sends its lines on and judges whether they
+// reached the stream, which stays open: it belongs to the process.
+TEST_F(ChannelsOnFakeStreams, StandardStreamCloseReportsALostLineAndKeepsTheStream) {
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
-    PlatformOverride write(&Platform::write_stream, refused_write);
-    PlatformOverride close(&Platform::close_file, failing_close_file);
+    PlatformOverride close(&Platform::close_file, counted_close_file);
     ASSERT_EQ(open_channel(1, "CON:", Output), NoError);
-    print_text(1, "x", false);
-    EXPECT_EQ(last_error(), FileIoError);
+    {
+        PlatformOverride write(&Platform::write_stream, refused_write);
+        print_text(1, "x", false);
+        EXPECT_EQ(last_error(), FileIoError);
+    }
+    EXPECT_EQ(close_channel(1), FileIoError);
+    ASSERT_EQ(open_channel(1, "CON:", Output), NoError);
+    print_text(1, "y", false);
     EXPECT_EQ(close_channel(1), NoError);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(read_file(path("fake output")), "y") << "the close flushes the stream";
 }
 
 // Only a file is emptied: the null device and a FIFO take the lines as
