@@ -96,14 +96,23 @@ TEST_F(ChannelClose, CloseReportsTheLinesAFullDeviceLost) {
     }
 }
 
-TEST_F(ChannelClose, StandardStreamCloseIsNeverAFailure) {
+// A standard stream's close sends its lines on and judges whether they
+// reached the stream, which stays open: it belongs to the process.
+TEST_F(ChannelClose, StandardStreamCloseReportsALostLineAndKeepsTheStream) {
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
-    PlatformOverride write(&Platform::write_stream, refused_write);
-    PlatformOverride close(&Platform::close_file, failing_close_file);
+    PlatformOverride close(&Platform::close_file, counted_close_file);
     ASSERT_EQ(open_channel(1, "CON:", Output), NoError);
-    print_text(1, "x", false);
-    EXPECT_EQ(last_error(), FileIoError);
+    {
+        PlatformOverride write(&Platform::write_stream, refused_write);
+        print_text(1, "x", false);
+        EXPECT_EQ(last_error(), FileIoError);
+    }
+    EXPECT_EQ(close_channel(1), FileIoError);
+    ASSERT_EQ(open_channel(1, "CON:", Output), NoError);
+    print_text(1, "y", false);
     EXPECT_EQ(close_channel(1), NoError);
+    EXPECT_EQ(fakes.calls, 0);
+    EXPECT_EQ(read_file(path("fake output")), "y") << "the close flushes the stream";
 }
 
 TEST_F(ChannelClose, ExitHookClosesEveryChannelAndIsRegisteredOnceMore) {

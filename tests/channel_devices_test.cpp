@@ -15,10 +15,6 @@ using namespace std::string_literals;
 
 namespace {
 
-Outcome counted_close_file(std::FILE* stream) {
-    ++fakes.calls;
-    return real.close_file(stream);
-}
 Opened counted_open_pipe(const char* command) {
     ++fakes.calls;
     return real.open_pipe(command);
@@ -46,10 +42,7 @@ TEST_F(ChannelDevices, DeviceNamesInAnyLetterCaseUseTheStandardStreams) {
         EXPECT_EQ(close_channel(7), NoError);
         (c.is_error ? expected_error : expected_output) += c.name + "\n"s;
     }
-    EXPECT_EQ(fakes.calls, 0);  // the standard streams are never closed
-    EXPECT_EQ(read_file(path("fake output")), "");  // nor flushed
-    std::fflush(fakes.output);
-    std::fflush(fakes.error);
+    EXPECT_EQ(fakes.calls, 0);  // the standard streams are never closed, only flushed
     EXPECT_EQ(read_file(path("fake output")), expected_output);
     EXPECT_EQ(read_file(path("fake error")), expected_error);
 }

@@ -101,6 +101,9 @@ struct RunCase {
 };
 
 const std::string OnlyDashO = "; only -o may stand there";
+Said holds_a_wildcard(const std::string& name) {
+    return {"the output name \"" + name + "\" holds a wildcard, * or ?, which no output name may"};
+}
 const std::string NotTheOutputToo = " is the input file; it cannot be the output too";
 
 const std::string Sprite = "\x3c\x7e\xff";
@@ -131,9 +134,11 @@ TEST(ConversionRun, EndsAsTheCommandLineDecides) {
         {"missing output folder", {"ball.raw", "-o", "nowhere/out"}, trapped_ball, 1, {},
          {"cannot create \"nowhere/out\"", ENOENT}},
         // No system makes a file of such a name, and it matches no file to replace.
-        {"wildcard output", {"ball.raw", "-o", "*.asm"}, trapped_ball, 1, {}, {"cannot create \"*.asm\""}},
+        {"wildcard output", {"ball.raw", "-o", "*.asm"}, trapped_ball, 1, {}, holds_a_wildcard("*.asm")},
         {"wildcard output in a folder", {"ball.raw", "-o", "dir/ball?.asm"}, trapped_ball, 1, {},
-         {"cannot create \"dir/ball?.asm\""}},
+         holds_a_wildcard("dir/ball?.asm")},
+        {"wildcard output that matches a file", {"ball.raw", "-o", "ball.r?w"}, trapped_ball, 1, {},
+         holds_a_wildcard("ball.r?w")},
         {"a command that fails", {"ball.raw", "-o", "PIPE:exit 3"}, trapped_ball, 1, {},
          {"the command \"exit 3\" ended with status 3"}},
 #ifdef _WIN32
@@ -177,6 +182,42 @@ TEST(ConversionRun, EndsAsTheCommandLineDecides) {
         EXPECT_TRUE(says(run.error, c.said));
     }
 }
+
+#ifndef _WIN32
+// A name whose last part holds * or ? is no output, even where a file of
+// that very name is there to replace: it is left as it was. An input of
+// such a name converts, under -o, but its default output holds the
+// wildcard too.
+TEST(ConversionRun, RefusesAWildcardOutputThatExists) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {{"ball.raw", "-o", "out?.asm"}, "out?.asm"},
+        {{"ball.raw", "-o", "dir/*.asm"}, "dir/*.asm"},
+        {{"b?ll.raw"}, "b?ll.raw.out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", Sprite);
+        write_file(folder / "b?ll.raw", Sprite);
+        fs::create_directory(folder / "dir");
+        write_file(folder / c.refused, "OLD");
+        const Files before = files_below(folder.path());
+        const ProcessResult run = convert(folder, c.arguments);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, Banner + converting_line(c.arguments.front()) + TrapLines);
+        EXPECT_TRUE(says(run.error, holds_a_wildcard(c.refused)));
+        EXPECT_EQ(files_below(folder.path()), before);
+    }
+    ScratchDirectory folder;
+    write_file(folder / "b?ll.raw", Sprite);
+    EXPECT_EQ(convert(folder, {"b?ll.raw", "-o", "ball.asm"}).exit_code, 0);
+    EXPECT_EQ(read_file(folder / "ball.asm"), sprite_source(Sprite));
+}
+#endif
 
 TEST(ConversionRun, ConvertsNamesWithBlanks) {
     ScratchDirectory folder;
@@ -244,8 +285,8 @@ TEST(ConversionRun, SendsTheLinesToStandardOutputAndError) {
     for (const char* device : {"CON:", "con:", "CONS:", "\\dev\\con"}) {
         SCOPED_TRACE(device);
         const ProcessResult run = convert(folder, {"ball.raw", "-o", device});
-        // The stream's buffer reaches the output when the process ends.
-        EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + Done + sprite_source(Sprite));
+        // The channel's close sends the stream's buffer on.
+        EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + sprite_source(Sprite) + Done);
         EXPECT_EQ(run.exit_code, 0);
     }
     const ProcessResult run = convert(folder, {"ball.raw", "-o", "Err:"});

@@ -96,7 +96,8 @@ bool ends_with(const std::string& text, const std::string& tail) {
 }
 
 // A command line to sweep and where its lines go: into a file, or, through
-// a command or CON:, to standard output between the console's lines.
+// a command or CON:, to standard output between the console's lines, where
+// the channel's close sends them on.
 struct LineSweep {
     const char* what;
     std::string command_line;
@@ -112,6 +113,7 @@ const char* const CopyingCommand = "PIPE:cat";
 const LineSweep LineSweeps[] = {
     {"a file", "glyphform ball.raw", false},
     {"a command", std::string("glyphform ball.raw -o ") + CopyingCommand, true},
+    {"standard output", "glyphform ball.raw -o CON:", true},
 };
 
 TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {

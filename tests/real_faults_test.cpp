@@ -133,7 +133,8 @@ struct Ending {
 const Ending Endings[] = {
     {"default output", {"ball.raw"}, Banner + Converting + Done, "", 0, {{"ball.raw.out", sprite_source(Sprite)}},
      0},
-    {"CON:", {"ball.raw", "-o", "CON:"}, Banner + Converting + Done + sprite_source(Sprite), "", 0, {}, 1},
+    // The channel's close sends the lines on, before "Done!".
+    {"CON:", {"ball.raw", "-o", "CON:"}, Banner + Converting + sprite_source(Sprite) + Done, "", 0, {}, 1},
     {"ERR:", {"ball.raw", "-o", "ERR:"}, Banner + Converting + Done, sprite_source(Sprite), 0, {}, 2},
 #ifndef _WIN32
     // The command writes to the program's standard output before "Done!".
@@ -156,9 +157,10 @@ bool is_closed(const ChildSetup& setup, int descriptor) {
 // A closed descriptor is one the program must not hand to a file: what
 // would have gone to it is lost, and nothing else changes, except that
 // lines that could not reach it are a failed run. The lines of CON: or ERR:
-// are not written (exit status 1); PIPE:cat cannot write them and fails
-// with its own words, which ends the run in the trap. On Windows a closed
-// stream is a missing handle, with the same outcome.
+// are not written, and their channel's close ends the run in the trap;
+// PIPE:cat cannot write them and fails with its own words, which ends the
+// run in the trap too. On Windows a closed stream is a missing handle, with
+// the same outcome.
 TEST(ClosedStandardDescriptor, LosesOnlyWhatWasWrittenToIt) {
     const Closing closings[] = {
         {"standard input closed", {Stream::Closed, Stream::Usual, Stream::Usual}},
@@ -173,11 +175,15 @@ TEST(ClosedStandardDescriptor, LosesOnlyWhatWasWrittenToIt) {
             const bool command_failed = lines_lost && ending.arguments.back() == "PIPE:cat";
             const FaultRun run = run_under(closing.setup, ending.arguments);
             EXPECT_EQ(run.result.exit_code, lines_lost ? 1 : ending.exit_code);
-            EXPECT_EQ(run.result.output, is_closed(closing.setup, 1) ? "" : ending.output);
+            const std::string output = lines_lost && !command_failed ? Banner + Converting + TrapLines : ending.output;
+            EXPECT_EQ(run.result.output, is_closed(closing.setup, 1) ? "" : output);
+            const Said lost = {std::string("cannot write the lines to ") +
+                                   (ending.lines_to == 1 ? "standard output" : "standard error"),
+                               EBADF};
             if (!command_failed && is_closed(closing.setup, 2)) {
                 EXPECT_EQ(run.result.error, "");
             } else if (!command_failed) {
-                EXPECT_TRUE(says(run.result.error, ending.said, ending.error));
+                EXPECT_TRUE(says(run.result.error, lines_lost ? lost : ending.said, lines_lost ? "" : ending.error));
             }
             EXPECT_EQ(run.created, ending.created);
         }
@@ -215,7 +221,7 @@ TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
         cases.push_back({limit, Usual, trapped, "", 1, {}, no_room});
         if (limit == 0) {
             cases.push_back({limit, input_closed, "",
-                             "glyphform: cannot open /dev/null for a closed standard descriptor\n", 1, {}});
+                             "glyphform: cannot open / for a closed standard descriptor\n", 1, {}});
         } else {
             cases.push_back({limit, input_closed, trapped, "", 1, {}, no_room});
         }
@@ -260,14 +266,14 @@ TEST(RealFault, NeverEndsInSuccessOverALostLine) {
     const FaultCase cases[] = {
         {"standard output without a reader", OutputWithoutReader, {"ball.raw"}, "", "", 0,
          {{"ball.raw.out", sprite_source(Sprite)}}},
-        {"CON: without a reader", OutputWithoutReader, {"ball.raw", "-o", "CON:"}, "", "", 1, {}},
-        {"ERR: without a reader", ErrorWithoutReader, {"ball.raw", "-o", "ERR:"}, Banner + Converting + Done, "",
-         1, {}},
+        {"CON: without a reader", OutputWithoutReader, {"ball.raw", "-o", "CON:"}, "", "", 1, {},
+         {"cannot write the lines to standard output", EPIPE}},
+        {"ERR: without a reader", ErrorWithoutReader, {"ball.raw", "-o", "ERR:"}, trapped, "", 1, {}},
         {"standard output on a full device", OutputOnFullDevice, {"ball.raw"}, "", "", 0,
          {{"ball.raw.out", sprite_source(Sprite)}}},
-        {"CON: on a full device", OutputOnFullDevice, {"ball.raw", "-o", "CON:"}, "", "", 1, {}},
-        {"ERR: on a full device", ErrorOnFullDevice, {"ball.raw", "-o", "ERR:"}, Banner + Converting + Done, "", 1,
-         {}},
+        {"CON: on a full device", OutputOnFullDevice, {"ball.raw", "-o", "CON:"}, "", "", 1, {},
+         {"cannot write the lines to standard output", ENOSPC}},
+        {"ERR: on a full device", ErrorOnFullDevice, {"ball.raw", "-o", "ERR:"}, trapped, "", 1, {}},
         {"a command that ends with status 3", Usual, {"ball.raw", "-o", "PIPE:exit 3"}, trapped, "", 1, {},
          {"the command \"exit 3\" ended with status 3"}},
 #ifdef _WIN32
@@ -306,7 +312,10 @@ TEST(RealFault, TheCommandsStatusDecidesAPipeRun) {
     const std::string trapped = Banner + Converting + TrapLines;
     const std::string first_line = sprite_source(Sprite).substr(0, sprite_source(Sprite).find('\n') + 1);
     const FaultCase cases[] = {
-        {"a command that takes nothing", Usual, {"ball.raw", "-o", "PIPE:"}, done, "", 0, {}},
+        // A PIPE: name without a command is a mistake, not a command.
+        {"no command", Usual, {"ball.raw", "-o", "PIPE:"}, trapped, "", 1, {}, {"\"PIPE:\" names no command"}},
+        {"blanks for a command", Usual, {"ball.raw", "-o", "PIPE:  \t"}, trapped, "", 1, {},
+         {"\"PIPE:  \\x09\" names no command"}},
 #ifdef _WIN32
         {"a command that reads nothing", Usual, {"ball.raw", "-o", "PIPE:exit 0"}, done, "", 0, {}},
         {"a command that reads one line", Usual, {"ball.raw", "-o", "PIPE:set /p x="}, done, "", 0, {}},
@@ -513,6 +522,41 @@ TEST(StandardStreamAsAFile, IsRefusedAsAnOutputFile) {
         EXPECT_EQ(files, (Files{{"ball.raw", Sprite}}));
     }
 }
+
+#ifndef _WIN32
+// A standard stream closed at the start and named as the output, by any of
+// its names, takes the lines to no one: whatever holds the closed
+// descriptor opens for no writing, and the run ends in the trap instead of
+// "Done!" over lines that went nowhere.
+TEST(ClosedStandardDescriptor, NamedAsTheOutputFailsTheRun) {
+    struct Case {
+        std::string command;
+        std::string output;  // captured standard output
+        Said said;           // on the captured standard error
+    };
+    const std::string trapped = Banner + Converting + TrapLines;
+    const auto cannot_write = [](const std::string& name) {
+        return Said{"cannot open \"" + name + "\" to write it", EISDIR};
+    };
+    const Case cases[] = {
+        {"ball.raw -o /dev/stdout >&-", "", cannot_write("/dev/stdout")},
+        {"ball.raw -o /proc/self/fd/1 >&-", "", cannot_write("/proc/self/fd/1")},
+        {"ball.raw -o /dev/fd/1 >&-", "", cannot_write("/dev/fd/1")},
+        {"ball.raw -o /dev/stderr 2>&-", trapped, {}},
+        {"ball.raw -o /dev/stdin <&-", trapped, cannot_write("/dev/stdin")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", Sprite);
+        const ProcessResult run = run_through_shell(folder, c.command);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_TRUE(says(run.error, c.said));
+        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}}));
+    }
+}
+#endif
 
 // The command gets the channel's pipe and the standard streams, and no
 // other file of the run: the probe at its end looks through every handle or

@@ -34,13 +34,15 @@ Opened open_device(Device device, const char* name) {
     return {nullptr, {}};
 }
 
-// No file is made under a name whose last part holds a wildcard: Windows
-// cannot make one, so neither build does, and such a name opens alike on
-// both.
-Opened create_missing(const char* name, FileAccess access, FileForm form) {
-    if (holds_wildcard(last_name_part(name))) return {nullptr, {}};
-    return platform.create_missing_file(name, access, form);
-}
+// No file is written under a name whose last part holds a wildcard, * or
+// ?: Windows can hold no such name, and on Linux it is almost always a
+// shell pattern that matched nothing. An Output on one is refused before
+// anything is opened, whether or not such a file exists; Binary reads one
+// that is there but never creates one. Both builds behave alike.
+bool is_a_wildcard_name(std::string_view name) { return holds_wildcard(last_name_part(name)); }
+
+// A PIPE: name whose command is empty or blanks only names no command.
+bool names_a_command(std::string_view command) { return command.find_first_not_of(" \t") != std::string_view::npos; }
 
 // A stream whose file has been looked at already; the guard that asks about
 // it later makes no second call.
@@ -58,7 +60,9 @@ RuntimeErrorCode hold_looked_at_stream(ChannelEntry& opened, std::FILE* stream, 
 // A failure tells the reason of the last attempt, reading alone.
 RuntimeErrorCode open_binary_file(const char* name, ChannelEntry& opened) {
     Opened file = platform.open_existing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
-    if (file.stream == nullptr) file = create_missing(name, FileAccess::ReadWrite, FileForm::Bytes);
+    if (file.stream == nullptr && !is_a_wildcard_name(name)) {
+        file = platform.create_missing_file(name, FileAccess::ReadWrite, FileForm::Bytes);
+    }
     if (file.stream == nullptr) file = platform.open_existing_file(name, FileAccess::Read, FileForm::Bytes);
     if (file.stream == nullptr) return failed(FileNotFound, FailedAct::Open, FailedOn::File, opened.name.view(), file.reason);
     opened.stream = file.stream;
@@ -106,7 +110,7 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
     const std::string_view given = opened.name.view();
     const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
     if (existing.stream == nullptr) {
-        const Opened created = create_missing(name, FileAccess::Write, FileForm::Text);
+        const Opened created = platform.create_missing_file(name, FileAccess::Write, FileForm::Text);
         opened.stream = created.stream;
         if (created.stream != nullptr) return NoError;
         const bool is_there = created.reason.source == ReasonSource::CLibrary && created.reason.code == EEXIST;
@@ -137,6 +141,9 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Cr
     opened.name = Text(device == PipeDevice ? name.view().substr(PipePrefixLength) : name.view());
     if (device != FileDevice) {
         if (mode == Binary) return failed(IllegalFunctionCall, FailedAct::DeviceToRead, FailedOn::File, name.view());
+        if (device == PipeDevice && !names_a_command(opened.name.view())) {
+            return failed(FileNotFound, FailedAct::NoCommand, FailedOn::File, name.view());
+        }
         const Opened device_stream = open_device(device, name.c_str());
         opened.stream = device_stream.stream;
         if (opened.stream == nullptr) {
@@ -145,9 +152,13 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Cr
         if (device != PipeDevice && writes_into_a_channel_file(opened.stream)) {
             return failed(FileIoError, FailedAct::GoesToTheInput, failed_on(device), name.view());
         }
-        // Their lines leave at the end of the run; end_run sees whether they could.
+        // Their close sees whether their lines left; end_run does for a
+        // channel still open at the end of the run.
         if (device != PipeDevice) flush_at_end_run(opened.stream);
     } else {
+        if (mode == Output && is_a_wildcard_name(name.view())) {
+            return failed(FileNotFound, FailedAct::WildcardName, FailedOn::File, name.view());
+        }
         platform.use_native_separators(name.data());
         const RuntimeErrorCode result = mode == Output         ? open_output_file(name.c_str(), opened)
                                         : creation == MustExist ? open_found_file(name.c_str(), opened)

@@ -88,23 +88,37 @@ RuntimeErrorCode judge_command(const ChannelEntry& entry, const CommandEnd& end)
     return failed_on_channel(FileIoError, act, entry, end.reason);
 }
 
-// Closes one open channel and marks it closed. A file's flush and close,
-// and a pipe's flush and its command's status when the caller waits for
-// it, are examined; the closing pass at exit only forgets a pipe.
+// Closes one open channel and marks it closed. A file's flush and close
+// are examined; so are, on the channel's own close, a pipe's flush and its
+// command's status and a standard stream's flush. The closing pass only
+// forgets a pipe and a standard stream: at the end of the run nobody is
+// left to wait for the command, and end_run flushes the standard streams.
+bool any_channel_on(std::FILE* stream) {
+    for (const ChannelEntry& entry : channel_table.entries) {
+        if (entry.stream == stream) return true;
+    }
+    return false;
+}
+
 // A loss is told before what the close itself says: it came first.
-RuntimeErrorCode close_entry(ChannelEntry& entry, bool wait_for_pipe) {
+RuntimeErrorCode close_entry(ChannelEntry& entry, bool own_close) {
     RuntimeErrorCode result = NoError;
     if (entry.device == FileDevice) {
         const bool flushed = flush_channel(entry);
         const Outcome closed = platform.close_file(entry.stream);
         if (!closed.succeeded) result = failed_on_channel(FileIoError, FailedAct::Close, entry, closed.reason);
         if (!flushed) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
-    } else if (entry.device == PipeDevice && wait_for_pipe) {
+    } else if (entry.device == PipeDevice && own_close) {
         const bool flushed = flush_channel(entry);
         result = judge_command(entry, platform.close_pipe(entry.stream));
         if (!flushed) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
+    } else if (entry.device != PipeDevice && own_close) {
+        // The standard streams stay open; they belong to the process.
+        if (!flush_channel(entry)) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
+        std::FILE* const stream = entry.stream;
+        entry.stream = nullptr;
+        if (!any_channel_on(stream)) no_flush_at_end_run(stream);
     }
-    // The standard streams stay open and unflushed; they belong to the process.
     entry = ChannelEntry{};
     return result;
 }

@@ -82,6 +82,12 @@ void flush_at_end_run(std::FILE* stream) {
     }
 }
 
+void no_flush_at_end_run(std::FILE* stream) {
+    for (std::FILE*& slot : errors.flushed_at_end) {
+        if (slot == stream) slot = nullptr;
+    }
+}
+
 void clear_end_run_flushes() {
     for (std::FILE*& slot : errors.flushed_at_end) slot = nullptr;
 }

@@ -49,5 +49,8 @@ ErrorTrap set_error_trap(ErrorTrap trap);
 // status 0 ends with 1 when those bytes cannot be written.
 void flush_at_end_run(std::FILE* stream);
 
+// Takes `stream` back from flush_at_end_run: no bytes of it wait any more.
+void no_flush_at_end_run(std::FILE* stream);
+
 // Forgets the streams of flush_at_end_run; part of runtime_start.
 void clear_end_run_flushes();

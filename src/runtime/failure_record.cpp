@@ -32,7 +32,7 @@ std::string what_failed(const FailureRecord& record) {
         case FailedAct::Open: return "cannot open " + on;
         case FailedAct::OpenToWrite: return "cannot open " + on + " to write it";
         case FailedAct::Create: return "cannot create " + on;
-        case FailedAct::WildcardName: return "cannot write " + on + ": an output name may hold no * or ?";
+        case FailedAct::WildcardName: return "the output name " + on + " holds a wildcard, * or ?, which no output name may";
         case FailedAct::NotAPlainFile: return on + " is not a plain file any more";
         case FailedAct::Unidentified: return "cannot tell which file " + on + " is";
         case FailedAct::IsTheInput: return on + " is the input file; it cannot be the output too";

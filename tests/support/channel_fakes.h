@@ -66,6 +66,10 @@ inline std::FILE* fake_error_stream() { return fakes.error; }
 inline WriteResult refused_write(const void*, std::size_t, std::FILE*) {
     return {WriteOutcome::Failed, {ReasonSource::CLibrary, ENOSPC}};
 }
+inline Outcome counted_close_file(std::FILE* stream) {
+    ++fakes.calls;
+    return real.close_file(stream);
+}
 inline Outcome failing_close_file(std::FILE* stream) {
     real.close_file(stream);
     return {false, {ReasonSource::CLibrary, EIO}};

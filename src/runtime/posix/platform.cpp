@@ -142,7 +142,6 @@ Outcome close_file(FILE* stream) {
 // One thread uses every stream, so the stream lock that fread and fwrite
 // take on each call only costs time.
 ReadResult read_stream(void* bytes, std::size_t count, FILE* stream) {
-    errno = 0;
     return c_library::read_result(fread_unlocked(bytes, 1, count, stream), count, stream);
 }
 
@@ -168,8 +167,8 @@ WriteResult write_result(bool succeeded) {
     return {errno == EPIPE ? WriteOutcome::ReaderGone : WriteOutcome::Failed, reason_of_errno()};
 }
 
+// A write that fails has failed in write(2), which left its errno.
 WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
-    errno = 0;
     return write_result(wrote_all(bytes, count, stream));
 }
 

@@ -1,5 +1,5 @@
 // The POSIX process start: the write signals blocked, closed standard
-// descriptors held by the null device, and the command line composed from
+// descriptors held by the root folder, and the command line composed from
 // the argument vector, or a vector that no command line can carry refused.
 #include "runtime/process_start.h"
 
@@ -51,18 +51,21 @@ bool find_closed_standard_descriptors(bool (&closed)[3]) {
 
 // A closed standard descriptor would be the next one an open takes, and the
 // console or a standard stream would then write into that file. So each is
-// held by the null device opened the other way round, where every use
-// still fails as it would on the closed descriptor and as it does on
-// Windows, where such a handle is missing: console messages are lost, the
-// lines of a CON: or ERR: channel are not written, and a command inherits
-// the same. An open takes the lowest free descriptor, so going up from 0
-// each open takes the closed one itself.
+// held by the root folder, opened for reading, where every use still fails
+// as it would on the closed descriptor and as it does on Windows, where such
+// a handle is missing: a write fails (EBADF), and so does a read (EISDIR).
+// Console messages are lost, the lines of a CON: or ERR: channel are not
+// written, and a command inherits the same. Nor can a name that leads to
+// the descriptor (/dev/stdout, /proc/self/fd/1) open anything to write: a
+// folder opens for reading alone (EISDIR), where the null device would
+// have swallowed the lines. An open takes the lowest free descriptor, so
+// going up from 0 each open takes the closed one itself.
 bool hold_closed_standard_descriptors() {
     bool closed[3];
     if (!find_closed_standard_descriptors(closed)) return false;
     for (int descriptor = 0; descriptor < 3; ++descriptor) {
         if (!closed[descriptor]) continue;
-        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        const int opened = open("/", O_RDONLY | O_DIRECTORY);
         if (opened != descriptor) return false;
     }
     return true;
@@ -77,7 +80,7 @@ void prepare_process(int argc, char** argv, int arguments_read) {
         c_library::refuse_to_start("glyphform: cannot block the broken-pipe and file-size signals\n");
     }
     if (!hold_closed_standard_descriptors()) {
-        c_library::refuse_to_start("glyphform: cannot open /dev/null for a closed standard descriptor\n");
+        c_library::refuse_to_start("glyphform: cannot open / for a closed standard descriptor\n");
     }
     const int uncarried = first_argument_no_line_carries(argc, argv, arguments_read);
     if (uncarried != 0) {
