@@ -38,7 +38,8 @@ TEST_F(ChannelClose, CloseReportsAFileThatLostDataAndClosesTheRest) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(open_channel(1, path("lossy"), Output), NoError);
-        ASSERT_EQ(open_channel(2, path("healthy"), Output), NoError);
+        // The table's last channel: the pass over all reaches it.
+        ASSERT_EQ(open_channel(ChannelCount, path("healthy"), Output), NoError);
         {
             PlatformOverride write(&Platform::write_stream, c.write_refused ? refused_write : real.write_stream);
             print_text(1, "x", false);
@@ -46,7 +47,7 @@ TEST_F(ChannelClose, CloseReportsAFileThatLostDataAndClosesTheRest) {
         }
         print_text(1, "y", false);  // the channel stayed open
         EXPECT_EQ(last_error(), NoError);
-        print_text(2, "kept", false);
+        print_text(ChannelCount, "kept", false);
         {
             PlatformOverride close(&Platform::close_file, c.write_refused ? real.close_file : failing_close_file);
             EXPECT_EQ(close_channel(c.closed), FileIoError);
@@ -55,7 +56,7 @@ TEST_F(ChannelClose, CloseReportsAFileThatLostDataAndClosesTheRest) {
         EXPECT_EQ(write_channel(1, "z"), IllegalFunctionCall);  // closed all the same
         if (c.closed == 0) {
             EXPECT_EQ(read_file(path("healthy")), "kept");
-            EXPECT_EQ(write_channel(2, "z"), IllegalFunctionCall);
+            EXPECT_EQ(write_channel(ChannelCount, "z"), IllegalFunctionCall);
         }
         ASSERT_EQ(open_channel(1, path("lossy"), Output), NoError);
         EXPECT_EQ(close_channel(1), NoError);
@@ -118,10 +119,14 @@ TEST_F(ChannelClose, StandardStreamCloseReportsALostLineAndKeepsTheStream) {
 TEST_F(ChannelClose, ExitHookClosesEveryChannelAndIsRegisteredOnceMore) {
     PlatformOverride register_hook(&Platform::register_exit_hook, counted_register_exit_hook);
     ASSERT_EQ(open_channel(1, path("out"), Output), NoError);
+    ASSERT_EQ(open_channel(ChannelCount, path("last"), Output), NoError);
     print_text(1, "kept", true);
+    print_text(ChannelCount, "last", false);
     close_all_channels();
     EXPECT_EQ(read_file(path("out")), "kept" + FileLineEnd);
+    EXPECT_EQ(read_file(path("last")), "last");
     EXPECT_EQ(write_channel(1, "x"), IllegalFunctionCall);
+    EXPECT_EQ(write_channel(ChannelCount, "x"), IllegalFunctionCall);
 
     fakes.calls = 0;
     EXPECT_EQ(open_channel(1, "", Output), IllegalFunctionCall);  // registers all the same

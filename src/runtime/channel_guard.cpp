@@ -33,14 +33,14 @@ bool is_open_file_channel(const ChannelEntry& entry) {
 
 // True when `look` may be the file that an open file channel holds.
 bool held_by_a_channel(const FileLook& look) {
-    for (ChannelEntry& entry : channel_table.entries) {
+    for (ChannelEntry& entry : entries_in_use()) {
         if (is_open_file_channel(entry) && may_be_same_regular_file(look_at_channel(entry), look)) return true;
     }
     return false;
 }
 
 bool any_file_channel_open() {
-    for (const ChannelEntry& entry : channel_table.entries) {
+    for (const ChannelEntry& entry : entries_in_use()) {
         if (is_open_file_channel(entry)) return true;
     }
     return false;

@@ -2,9 +2,11 @@
 // of a channel and its guard; nothing outside the channel code sees it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 
 #include "runtime/channel_guard.h"
 #include "runtime/channels.h"
@@ -50,7 +52,16 @@ inline FailedOn failed_on(Device device) {
 
 struct ChannelTable {
     ChannelEntry entries[ChannelCount];
+    // No channel above this number has been opened since the table was
+    // cleared, so a pass over the open channels stops here: a run that uses
+    // channels 1 and 2 looks at two entries, not 255.
+    ChannelNumber highest_opened = 0;
     bool exit_hook_registered = false;  // not reset by clear_channel_table: one hook per process
 };
 
 extern ChannelTable channel_table;
+
+// Every entry that may be open, in ascending order.
+inline std::span<ChannelEntry> entries_in_use() {
+    return {channel_table.entries, static_cast<std::size_t>(channel_table.highest_opened)};
+}

@@ -45,7 +45,9 @@ RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, Op
     }
     // No storage for the copy: nothing can be opened under the name.
     if (copy.empty()) return failed(FileNotFound, FailedAct::Open, FailedOn::File, name, {ReasonSource::CLibrary, ENOMEM});
-    return open_by_name(entry_of(channel), copy, mode, creation);
+    const RuntimeErrorCode result = open_by_name(entry_of(channel), copy, mode, creation);
+    if (result == NoError) channel_table.highest_opened = std::max(channel_table.highest_opened, channel);
+    return result;
 }
 
 // A write or flush that failed lost its bytes, except on a pipe whose
@@ -126,7 +128,7 @@ RuntimeErrorCode close_entry(ChannelEntry& entry, bool own_close) {
 // Closes every file channel and forgets every other open channel.
 RuntimeErrorCode closing_pass() {
     RuntimeErrorCode result = NoError;
-    for (ChannelEntry& entry : channel_table.entries) {
+    for (ChannelEntry& entry : entries_in_use()) {
         if (entry.stream != nullptr && close_entry(entry, false) != NoError) result = FileIoError;
     }
     return result;
@@ -215,5 +217,6 @@ void print_to_channel(ChannelNumber channel, std::string_view text, bool line_en
 
 // A channel is open exactly while its stream is set; opening fills the rest.
 void clear_channel_table() {
-    for (ChannelEntry& entry : channel_table.entries) entry.stream = nullptr;
+    for (ChannelEntry& entry : entries_in_use()) entry.stream = nullptr;
+    channel_table.highest_opened = 0;
 }
