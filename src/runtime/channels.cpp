@@ -172,9 +172,12 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
     // clears; the next read seeks, so no read ever meets an end of file
     // that an earlier one found.
     entry->position += static_cast<std::int64_t>(delivered);
-    if (delivered < length) entry->position_known = false;
     // The bytes not delivered read as 0, and so does the terminating byte.
-    std::memset(buffer.data() + delivered, 0, length - delivered + 1);
+    buffer.data()[length] = '\0';
+    if (delivered < length) {
+        entry->position_known = false;
+        std::memset(buffer.data() + delivered, 0, length - delivered);
+    }
     return set_last_error(NoError);
 }
 
