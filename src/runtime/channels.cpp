@@ -53,8 +53,9 @@ RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, Op
 // A write or flush that failed lost its bytes, except on a pipe whose
 // command no longer reads: how much of the lines a command takes is its own
 // choice, and its status tells whether it did its job. Once the reader has
-// left, every later failure of the pipe is that one.
-void note_failed_write(ChannelEntry& entry, const WriteResult& write) {
+// left, every later failure of the pipe is that one. Rare, it is kept out
+// of line, which leaves write_channel small enough to be inlined.
+[[gnu::cold]] void note_failed_write(ChannelEntry& entry, const WriteResult& write) {
     if (entry.device == PipeDevice && (entry.reader_left || write.outcome == WriteOutcome::ReaderGone)) {
         entry.reader_left = true;
         return;
