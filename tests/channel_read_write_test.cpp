@@ -107,6 +107,7 @@ TEST_F(ChannelReadWrite, FailedReadIsAFileErrorAndLeavesTheBufferAlone) {
         Failing failing;
         int seeks;                // the seeks tried; -1: not counted
         std::string then_at_zero;  // what a read at 0 gives next; empty: not tried
+        std::string buffer = "?";  // one byte, the conversion's way, or several
     };
     const Case cases[] = {
         {"the first read seeks", 1, Failing::Seek, 1, ""},
@@ -115,6 +116,7 @@ TEST_F(ChannelReadWrite, FailedReadIsAFileErrorAndLeavesTheBufferAlone) {
 #ifndef _WIN32
         // A directory opens for reading here, but every read of it fails.
         {"a read of a directory", 1, Failing::Nothing, -1, ""},
+        {"a read of several bytes of a directory", 1, Failing::Nothing, -1, "", "???"},
 #endif
     };
     write_file(path("abc"), "ABC");
@@ -123,13 +125,13 @@ TEST_F(ChannelReadWrite, FailedReadIsAFileErrorAndLeavesTheBufferAlone) {
         SCOPED_TRACE(c.what);
         fakes.calls = 0;
         ASSERT_EQ(open_channel(1, path(c.failing == Failing::Nothing ? "sprites" : "abc"), Binary), NoError);
-        Text buffer("?");
+        Text buffer{std::string_view(c.buffer)};
         {
             PlatformOverride seek(&Platform::seek, c.failing == Failing::Seek ? failing_seek : real.seek);
             PlatformOverride read(&Platform::read_stream, c.failing == Failing::Read ? failing_read : real.read_stream);
             EXPECT_EQ(read_at(1, c.position, buffer), FileIoError);
             EXPECT_EQ(last_error(), FileIoError);
-            EXPECT_EQ(buffer.view(), "?");
+            EXPECT_EQ(buffer.view(), c.buffer);
             if (!c.then_at_zero.empty()) {
                 EXPECT_EQ(read_bytes(1, 0), c.then_at_zero);
             }

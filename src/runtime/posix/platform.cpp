@@ -140,9 +140,21 @@ Outcome close_file(FILE* stream) {
 }
 
 // One thread uses every stream, so the stream lock that fread and fwrite
-// take on each call only costs time.
-ReadResult read_stream(void* bytes, std::size_t count, FILE* stream) {
+// take on each call only costs time. The conversion reads its bytes one at
+// a time: getc_unlocked takes one from the stream's buffer in a few
+// instructions, where fread costs a hundred.
+[[gnu::noinline]] ReadResult read_several(void* bytes, std::size_t count, FILE* stream) {
     return c_library::read_result(fread_unlocked(bytes, 1, count, stream), count, stream);
+}
+
+// Kept out of line, the longer reads leave the one-byte read without the
+// registers they save.
+ReadResult read_stream(void* bytes, std::size_t count, FILE* stream) {
+    if (count != 1) return read_several(bytes, count, stream);
+    const int byte = getc_unlocked(stream);
+    if (byte == EOF) return c_library::read_result(0, 1, stream);
+    *static_cast<unsigned char*>(bytes) = static_cast<unsigned char>(byte);
+    return {1, false, {}};
 }
 
 // The sprite is written in pieces of one or two bytes: a "$", a value, a
@@ -151,13 +163,20 @@ ReadResult read_stream(void* bytes, std::size_t count, FILE* stream) {
 // is written out as by fwrite, and a failure is the same failure.
 constexpr std::size_t LongestShortWrite = 8;
 
-bool wrote_all(const void* bytes, std::size_t count, FILE* stream) {
+[[gnu::noinline]] bool wrote_longer(const void* bytes, std::size_t count, FILE* stream) {
     if (count == 0 || count > LongestShortWrite) return fwrite_unlocked(bytes, count, 1, stream) == 1;
     const unsigned char* byte = static_cast<const unsigned char*>(bytes);
     for (std::size_t at = 0; at < count; ++at) {
         if (putc_unlocked(byte[at], stream) == EOF) return false;
     }
     return true;
+}
+
+// Most pieces are a single byte: it goes in without the loop, and without
+// the registers the loop saves, so that is kept out of line.
+bool wrote_all(const void* bytes, std::size_t count, FILE* stream) {
+    if (count != 1) return wrote_longer(bytes, count, stream);
+    return putc_unlocked(*static_cast<const unsigned char*>(bytes), stream) != EOF;
 }
 
 // A pipe whose reader has left refuses every write with EPIPE; the signal
