@@ -24,6 +24,10 @@ Outcome failing_seek(std::FILE*, long) {
     ++fakes.calls;
     return {false, {ReasonSource::CLibrary, ESPIPE}};
 }
+Outcome counted_seek(std::FILE* stream, long offset) {
+    ++fakes.calls;
+    return real.seek(stream, offset);
+}
 ReadResult failing_read(void*, std::size_t, std::FILE*) { return {0, true, {ReasonSource::CLibrary, EIO}}; }
 WriteResult counted_write(const void* bytes, std::size_t count, std::FILE* stream) {
     ++fakes.calls;
@@ -76,6 +80,29 @@ TEST_F(ChannelReadWrite, ReadAtAPlaceAfterFourGibibytesOfReadingSeeksThere) {
         ASSERT_EQ(read_at(1, 0, chunk), NoError) << read;
     }
     EXPECT_EQ(read_bytes(1, 1, 2), "AB");
+}
+
+// The input's open has looked at its file and found a regular file, which
+// stands at its start: a first read there needs no seek, any other does.
+TEST_F(ChannelReadWrite, LookedAtFileNeedsNoSeekForAFirstReadAtItsStart) {
+    struct Case {
+        std::int32_t position;
+        std::string byte;
+        int seeks;
+    };
+    const Case cases[] = {{1, "A", 0}, {0, "A", 0}, {3, "C", 1}};
+    write_file(path("abc"), "ABC");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        ASSERT_EQ(open_existing_channel(1, path("abc")), NoError);
+        PlatformOverride seek(&Platform::seek, counted_seek);
+        fakes.calls = 0;
+        EXPECT_EQ(read_bytes(1, c.position), c.byte);
+        EXPECT_EQ(fakes.calls, c.seeks);
+        EXPECT_EQ(read_bytes(1, 1), "A");  // back to the start: a seek
+        EXPECT_EQ(fakes.calls, c.seeks + 1);
+        EXPECT_EQ(close_channel(1), NoError);
+    }
 }
 
 // A short read leaves an end of file behind that only a seek clears: the

@@ -83,6 +83,7 @@ RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
         const FailedAct act = look.identified ? FailedAct::NotAPlainFile : FailedAct::Unidentified;
         return failed(FileNotFound, act, FailedOn::File, opened.name.view(), look.reason);
     }
+    opened.position_known = true;  // at 0, its start
     return hold_looked_at_stream(opened, file.stream, look);
 }
 

@@ -33,8 +33,10 @@ struct ChannelEntry {
     // The file, once looked at; an Output open asks who it is.
     std::optional<FileLook> look;
     // Where the stream stands, when known: a read there needs no seek. A
-    // fresh stream's place is not taken on trust, so its first read seeks.
-    // Wide enough for any place a 32-bit position can lead to.
+    // fresh stream's place is not taken on trust, so its first read seeks,
+    // unless it was looked at and found to be a regular file: that one was
+    // just opened and stands at its start. Wide enough for any place a
+    // 32-bit position can lead to.
     std::int64_t position = 0;
     bool position_known = false;
 };
