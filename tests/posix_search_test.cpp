@@ -103,14 +103,26 @@ TEST_F(PosixSearch, AttributeWordsByKind) {
     }
 }
 
-TEST_F(PosixSearch, UnwritableFileIsReadOnly) {
-    as_unprivileged_user(scratch_.path(), [&] {
+// As on Windows, the bit is the file's own: a file whose mode lets no one
+// write it is read-only for root as well, and one that someone may write is
+// not, even for a user who may not.
+TEST_F(PosixSearch, FileThatNoOneMayWriteIsReadOnly) {
+    using fs::perms;
+    const auto checks = [&] {
         write_file(scratch_ / "plain.raw", "x");
         write_file(scratch_ / "locked.raw", "x");
-        fs::permissions(scratch_ / "locked.raw", fs::perms::owner_read);
-        EXPECT_EQ(all_matches(at("*.raw")), (Entries{{"locked.raw", 0x01}, {"plain.raw", 0}}));
-        EXPECT_EQ(all_matches(at("locked.raw")), (Entries{{"locked.raw", 0x01}}));
-    });
+        write_file(scratch_ / "others.raw", "x");
+        fs::permissions(scratch_ / "locked.raw", perms::owner_read | perms::group_read | perms::others_read);
+        fs::permissions(scratch_ / "others.raw", perms::owner_read | perms::others_write);
+        const Entries expected = {{"locked.raw", 0x01}, {"others.raw", 0}, {"plain.raw", 0}};
+        EXPECT_EQ(all_matches(at("*.raw")), expected);
+        for (const auto& [name, attributes] : expected) {
+            EXPECT_EQ(all_matches(at(name)), (Entries{{name, attributes}})) << name;
+        }
+        for (const char* name : {"plain.raw", "locked.raw", "others.raw"}) fs::remove(scratch_ / name);
+    };
+    checks();
+    as_unprivileged_user(scratch_.path(), checks);
 }
 
 TEST_F(PosixSearch, NamedEntryNeedsNoListing) {

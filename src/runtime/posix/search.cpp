@@ -57,7 +57,10 @@ bool fill_entry(int directory_fd, const char* path, const char* name, FoundEntry
     if (fstatat(directory_fd, path, &status, 0) == 0) {
         if (S_ISDIR(status.st_mode)) attributes = DirectoryAttribute;
         if (S_ISREG(status.st_mode)) attributes = 0;
-        if (faccessat(directory_fd, path, W_OK, 0) != 0) attributes |= ReadOnlyAttribute;
+        // Like the Windows attribute, the bit belongs to the file and not
+        // to whoever asks: no one may write it. The mode says so without a
+        // further call.
+        if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= ReadOnlyAttribute;
     } else if (fstatat(directory_fd, path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return false;  // gone since the directory listed it
     }
