@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,10 +193,10 @@ TEST(ClosedStandardDescriptor, LosesOnlyWhatWasWrittenToIt) {
 
 #ifndef _WIN32
 // Under any limit on open descriptors, even one below the three standard
-// ones, the program tells the closed standard descriptors from the open
-// ones. With the descriptors open, a limit up to 4 leaves no room for the
-// input (descriptor 3) or the output (4); a closed one is held while the
-// limit lets it be.
+// ones, no file takes a closed standard descriptor. With the descriptors
+// open, a limit up to 4 leaves no room for the input (descriptor 3) or the
+// output (4); a file that takes a closed one finds no room above it. Under
+// a limit of 0 nothing opens at all.
 TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
 #ifndef GLYPHFORM_PROGRAM_STATIC
     GTEST_SKIP() << "a dynamically linked program (this build's) cannot even be loaded under a limit below "
@@ -219,12 +220,7 @@ TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
         std::vector<Said> no_room = {{"cannot open \"ball.raw\"", EMFILE}};
         if (limit == 4) no_room.push_back({"cannot create \"out.asm\"", EMFILE});
         cases.push_back({limit, Usual, trapped, "", 1, {}, no_room});
-        if (limit == 0) {
-            cases.push_back({limit, input_closed, "",
-                             "glyphform: cannot open / for a closed standard descriptor\n", 1, {}});
-        } else {
-            cases.push_back({limit, input_closed, trapped, "", 1, {}, no_room});
-        }
+        cases.push_back({limit, input_closed, trapped, "", 1, {}, no_room});
     }
     // The same start with room to spare: the limit alone made the trap. (The
     // test's own process may hand on a few descriptors of its runner.)
@@ -238,6 +234,48 @@ TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
                                           [&](const Said& said) { return says(run.result.error, said, c.error); });
         EXPECT_TRUE(says_one) << run.result.error;
         EXPECT_EQ(run.created, c.created);
+    }
+}
+
+// A closed standard descriptor is found when a file takes it, or when a
+// command starts or a directory search opens, even as the first thing a run
+// opens: the command inherits it held by the root folder, as it would
+// inherit every other standard descriptor of the run. The probe at the
+// pipe's far end names its descriptors on the root folder, of which the
+// standard ones count (the test's runner may hand on others).
+TEST(ClosedStandardDescriptor, ReachesACommandHeldByTheRootFolder) {
+    struct HeldCase {
+        const char* what;
+        fs::path program;
+        ChildSetup setup;
+        bool lookup;  // the probe looks *.raw up first
+        std::string found;
+    };
+    const ChildSetup output_closed = {Stream::Usual, Stream::Closed, Stream::Usual};
+    const ChildSetup error_closed = {Stream::Usual, Stream::Usual, Stream::Closed};
+    const HeldCase cases[] = {
+        {"output closed", GLYPHFORM_PROGRAM, output_closed, false, "descriptor 1\n"},
+        {"error closed", GLYPHFORM_PROGRAM, error_closed, false, "descriptor 2\n"},
+        {"output closed, a pipe alone", RUNTIME_PROBE, output_closed, false, "descriptor 1\n"},
+        {"output closed, a pipe after a search", RUNTIME_PROBE, output_closed, true, "descriptor 1\n"},
+    };
+    for (const HeldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", Sprite);
+        const std::string pipe = pipe_to_copy_of(INHERITED_FILES, folder.path(), "/ found.txt");
+        std::vector<std::string> arguments = {"ball.raw", "-o", pipe};
+        if (c.program == RUNTIME_PROBE) arguments = {"pipe", pipe.substr(5)};
+        if (c.lookup) arguments.push_back("*.raw");
+        const ProcessResult run = run_program(c.program, arguments, folder.path(), c.setup);
+        EXPECT_EQ(run.exit_code, 0);
+        std::string standard_found;
+        std::istringstream found(read_file(folder / "found.txt"));
+        for (std::string line; std::getline(found, line);) {
+            if (line == "descriptor 0" || line == "descriptor 1" || line == "descriptor 2") standard_found += line + "\n";
+        }
+        EXPECT_EQ(standard_found, c.found);
+        EXPECT_EQ(read_file(folder / "ball.raw"), Sprite);
     }
 }
 

@@ -8,6 +8,8 @@
 //   console FILE        writes known texts to standard output and reports in
 //                        FILE what the platform's console queries gave before
 //                        and after each of them
+//   pipe COMMAND [PATTERN]  print a line to COMMAND through a PIPE: channel,
+//                        after looking PATTERN up, and end with the close's code
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "runtime/channels.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
+#include "runtime/lookup.h"
 #include "runtime/platform.h"
 #include "runtime/process_start.h"
 #include "support/platform_override.h"
@@ -107,6 +110,14 @@ int main(int argc, char** argv) {
         print_text(1, argv[3], true);
         print_text(0, "registrations " + std::to_string(registrations), true);
         end_run(0);
+    }
+    // A command's pipe as the first thing the run opens, after a lookup of
+    // the pattern if one is given, which may leave its search open.
+    if (action == "pipe" && (argc == 3 || argc == 4)) {
+        if (argc == 4 && find_first_file(argv[3], 0x27).empty()) return 104;
+        if (open_channel(1, std::string("PIPE:") + argv[2], Output) != NoError) return 101;
+        print_text(1, "piped", true);
+        end_run(close_channel(1));
     }
     if (action == "console" && argc == 3) return report_console_geometry(argv[2]);
     return 100;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "runtime/channel_count.h"
+#include "runtime/posix/process_start.h"
 
 extern char** environ;
 
@@ -104,7 +105,11 @@ Opened posix_open_pipe(const char* command) {
     // A slot for each channel is always free.
     if (slot == nullptr) return {nullptr, {ReasonSource::CLibrary, EMFILE}};
     int ends[2];
-    if (!child_signal_at_default() || pipe2(ends, O_CLOEXEC) != 0) return {nullptr, {ReasonSource::CLibrary, errno}};
+    // The command inherits the standard descriptors, held as a file's open
+    // would hold them, and neither end of the pipe takes one.
+    if (!posix_hold_closed_standard_descriptors() || !child_signal_at_default() || pipe2(ends, O_CLOEXEC) != 0) {
+        return {nullptr, {ReasonSource::CLibrary, errno}};
+    }
     pid_t process;
     const bool started = start_shell(command, ends[0], &process);
     std::FILE* stream = started ? fdopen(ends[1], "w") : nullptr;

@@ -52,6 +52,26 @@ bool write_console_wide(ConsoleHandle, const char16_t*, std::uint32_t, std::uint
     return false;
 }
 
+// An open takes the lowest free descriptor, so a file that gets 0, 1 or 2
+// has found that standard descriptor closed, and nothing has been written
+// to it yet: it moves above the standard descriptors, which are then held
+// by the root folder (posix_hold_closed_standard_descriptors).
+Opened kept_above_standard_descriptors(FILE* stream, const char* stream_mode) {
+    if (fileno(stream) > STDERR_FILENO) return {stream, {}};
+    const int moved = fcntl(fileno(stream), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    // Under a descriptor limit of three or less there is no descriptor above
+    // them, which fcntl calls an invalid argument: to the user it is what
+    // an open under that limit meets, too many open files.
+    const Reason reason = errno == EINVAL ? Reason{ReasonSource::CLibrary, EMFILE} : reason_of_errno();
+    fclose(stream);
+    if (moved < 0) return {nullptr, reason};
+    FILE* kept = posix_hold_closed_standard_descriptors() ? fdopen(moved, stream_mode) : nullptr;
+    if (kept != nullptr) return {kept, {}};
+    const Reason failed = reason_of_errno();
+    close(moved);
+    return {nullptr, failed};
+}
+
 // Every file is opened here. Its descriptor is closed on exec, so no
 // command inherits it. Opening to read does not wait: a FIFO without a
 // writer would hold the run before anyone could look at what was opened.
@@ -69,7 +89,7 @@ Opened open_descriptor(const char* name, FileAccess access, int creation) {
     const int descriptor = open(name, flags | creation | O_CLOEXEC, 0666);
     if (descriptor < 0) return {nullptr, reason_of_errno()};
     FILE* stream = fdopen(descriptor, stream_mode);
-    if (stream != nullptr) return {stream, {}};
+    if (stream != nullptr) return kept_above_standard_descriptors(stream, stream_mode);
     const Reason reason = reason_of_errno();
     close(descriptor);
     return {nullptr, reason};

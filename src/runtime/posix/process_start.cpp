@@ -1,6 +1,7 @@
-// The POSIX process start: the write signals blocked, closed standard
-// descriptors held by the root folder, and the command line composed from
-// the argument vector, or a vector that no command line can carry refused.
+// The POSIX process start: the write signals blocked, and the command line
+// composed from the argument vector, or a vector that no command line can
+// carry refused; and the guard that holds closed standard descriptors by
+// the root folder, which the opens call when they find one.
 #include "runtime/process_start.h"
 
 #include <errno.h>
@@ -49,6 +50,8 @@ bool find_closed_standard_descriptors(bool (&closed)[3]) {
     return true;
 }
 
+}  // namespace
+
 // A closed standard descriptor would be the next one an open takes, and the
 // console or a standard stream would then write into that file. So each is
 // held by the root folder, opened for reading, where every use still fails
@@ -60,7 +63,7 @@ bool find_closed_standard_descriptors(bool (&closed)[3]) {
 // folder opens for reading alone (EISDIR), where the null device would
 // have swallowed the lines. An open takes the lowest free descriptor, so
 // going up from 0 each open takes the closed one itself.
-bool hold_closed_standard_descriptors() {
+bool posix_hold_closed_standard_descriptors() {
     bool closed[3];
     if (!find_closed_standard_descriptors(closed)) return false;
     for (int descriptor = 0; descriptor < 3; ++descriptor) {
@@ -71,16 +74,11 @@ bool hold_closed_standard_descriptors() {
     return true;
 }
 
-}  // namespace
-
 const char* posix_command_line() { return have_command_line ? composed_command_line.c_str() : nullptr; }
 
 void prepare_process(int argc, char** argv, int arguments_read) {
     if (!block_write_signals()) {
         c_library::refuse_to_start("glyphform: cannot block the broken-pipe and file-size signals\n");
-    }
-    if (!hold_closed_standard_descriptors()) {
-        c_library::refuse_to_start("glyphform: cannot open / for a closed standard descriptor\n");
     }
     const int uncarried = first_argument_no_line_carries(argc, argv, arguments_read);
     if (uncarried != 0) {

@@ -11,6 +11,7 @@
 
 #include "runtime/found_name.h"
 #include "runtime/names.h"
+#include "runtime/posix/process_start.h"
 
 namespace {
 
@@ -96,6 +97,9 @@ bool scan_directory(Search& search, char* copy, char* separator, FoundEntry* ent
         *separator = '\0';
         directory = separator == copy ? "/" : copy;
     }
+    // The search may stay open to the end of the run: it takes no standard
+    // descriptor.
+    if (!posix_hold_closed_standard_descriptors()) return false;
     search.directory = opendir(directory);
     return search.directory != nullptr && next_match(search, entry);
 }
