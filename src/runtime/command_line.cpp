@@ -29,6 +29,22 @@ bool ends_scan(Char unit) { return unit == '\0' || unit == '\r'; }
 template <typename Char>
 bool separates(Char unit) { return unit == ' ' || unit == '\t'; }
 
+// The first unit from `at` on that may end the argument or open or close a
+// quoted stretch: a NUL, a carriage return, a double quote and, outside a
+// quoted stretch, a separator. A line of bytes is searched by the C library
+// many bytes at a time, so a long path costs little more than a short one;
+// a stretch that is over at once, as before a quoted program name, needs no
+// search.
+template <typename Char>
+bool has_a_role(Char unit, bool quoted) { return ends_scan(unit) || unit == '"' || (!quoted && separates(unit)); }
+const char* skip_ordinary(const char* at, bool quoted) {
+    return has_a_role(*at, quoted) ? at : at + std::strcspn(at, quoted ? "\"\r" : "\"\r \t");
+}
+const char16_t* skip_ordinary(const char16_t* at, bool quoted) {
+    while (!has_a_role(*at, quoted)) ++at;
+    return at;
+}
+
 // Where one argument lies in a line: from `start` to `end`, less the opening
 // quote at `quote` when it has one.
 template <typename Char>
@@ -51,19 +67,18 @@ bool find_argument(const Char* line, std::int32_t index, ArgumentSpan<Char>& fou
 
         ArgumentSpan<Char> span;
         span.start = at;
-        for (;; ++at) {
-            if (ends_scan(*at) || (span.quote == nullptr && separates(*at))) {
-                span.end = at;
+        for (;;) {
+            at = skip_ordinary(at, span.quote != nullptr);
+            if (*at != '"') {
+                span.end = at;  // a NUL, a carriage return or a separator
                 break;
             }
-            if (*at == '"') {
-                if (span.quote == nullptr) {
-                    span.quote = at;
-                    continue;
-                }
-                span.end = at++;
-                break;
+            if (span.quote == nullptr) {
+                span.quote = at++;
+                continue;
             }
+            span.end = at++;
+            break;
         }
         if (number == index) {
             found = span;
