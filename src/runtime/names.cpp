@@ -1,5 +1,7 @@
 #include "runtime/names.h"
 
+#include <cstring>
+
 std::string_view last_name_part(std::string_view name) {
     const std::size_t separator = name.find_last_of("/\\");
     return separator == std::string_view::npos ? name : name.substr(separator + 1);
@@ -7,8 +9,7 @@ std::string_view last_name_part(std::string_view name) {
 
 bool holds_wildcard(std::string_view part) { return part.find_first_of("*?") != std::string_view::npos; }
 
+// strchr finds the next separator many bytes at a time.
 void turn_separators(char* name, char from, char to) {
-    for (char* at = name; *at != '\0'; ++at) {
-        if (*at == from) *at = to;
-    }
+    for (char* at = std::strchr(name, from); at != nullptr; at = std::strchr(at + 1, from)) *at = to;
 }
