@@ -7,7 +7,11 @@ std::string_view last_name_part(std::string_view name) {
     return separator == std::string_view::npos ? name : name.substr(separator + 1);
 }
 
-bool holds_wildcard(std::string_view part) { return part.find_first_of("*?") != std::string_view::npos; }
+// One search for each wildcard, many bytes at a time; find_first_of would
+// look for both at every byte.
+bool holds_wildcard(std::string_view part) {
+    return std::memchr(part.data(), '*', part.size()) != nullptr || std::memchr(part.data(), '?', part.size()) != nullptr;
+}
 
 // strchr finds the next separator many bytes at a time.
 void turn_separators(char* name, char from, char to) {
