@@ -119,43 +119,37 @@ Outcome empty_regular_file(FILE* stream) {
 
 // The C library sizes a stream buffer of its own by the file's block size,
 // for which it asks fstat, and ignores the size asked for. The channel
-// buffer comes from here instead, of the size asked for, and close_file
-// releases it after the stream. Only the file channels set a buffer, so a
-// slot for each of them is always free. Without storage for the buffer, the
-// C library buffers the stream its own way.
+// buffer comes from here instead: each slot has one of the channels' size,
+// which a stream uses while it holds the slot, and whose pages are only
+// touched once one does. Only the file channels set a buffer, so a slot for
+// each of them is always free; a stream that asks for more than a slot
+// holds is buffered by the C library its own way.
+constexpr std::size_t SlotBufferSize = 8192;  // the channels' buffer size
 struct StreamBuffer {
     FILE* stream;
-    void* bytes;
 };
 StreamBuffer stream_buffers[ChannelCount];
+char slot_bytes[ChannelCount][SlotBufferSize];
 
-StreamBuffer* free_buffer_slot() {
+StreamBuffer* slot_of(FILE* stream) {
     for (StreamBuffer& slot : stream_buffers) {
-        if (slot.stream == nullptr) return &slot;
+        if (slot.stream == stream) return &slot;
     }
     return nullptr;
 }
 
 int set_buffer(FILE* stream, std::size_t size) {
-    StreamBuffer* slot = free_buffer_slot();
-    void* bytes = slot != nullptr ? malloc(size) : nullptr;
-    if (bytes == nullptr) return c_library::set_buffer(stream, size);
-    if (setvbuf(stream, static_cast<char*>(bytes), _IOFBF, size) != 0) {
-        free(bytes);
-        return EOF;
-    }
-    *slot = {stream, bytes};
+    StreamBuffer* slot = size <= SlotBufferSize ? slot_of(nullptr) : nullptr;
+    if (slot == nullptr) return c_library::set_buffer(stream, size);
+    if (setvbuf(stream, slot_bytes[slot - stream_buffers], _IOFBF, size) != 0) return EOF;
+    *slot = {stream};
     return 0;
 }
 
 Outcome close_file(FILE* stream) {
+    StreamBuffer* slot = slot_of(stream);
     const Outcome result = c_library::close_file(stream);
-    for (StreamBuffer& slot : stream_buffers) {
-        if (slot.stream != stream) continue;
-        free(slot.bytes);
-        slot = {};
-        break;
-    }
+    if (slot != nullptr) *slot = {};
     return result;
 }
 
