@@ -121,6 +121,45 @@ TEST_F(ChannelReadWrite, ReadsAfterTheEndSeeTheBytesThatArriveLater) {
     for (const Step& step : after_growing) EXPECT_EQ(read_bytes(1, step.position), step.byte) << step.position;
 }
 
+// Past the end of the file each read goes to the place it names, and so
+// does a write after it; bytes that arrive there later are read. A read
+// where the stream stands after one that met the end sees the end, until a
+// read names a place again.
+TEST_F(ChannelReadWrite, ReadsPastTheEndGoWhereTheyName) {
+    write_file(path("growing"), "AB");
+    ASSERT_EQ(open_channel(1, path("growing"), Binary), NoError);
+    struct Step {
+        std::int32_t position;
+        std::size_t length;
+        std::string bytes;
+    };
+    const Step before_growing[] = {{1, 1, "A"}, {3, 1, "\0"s}, {5, 1, "\0"s}, {0, 1, "\0"s}, {4, 2, "\0\0"s}};
+    const Step after_growing[] = {{0, 1, "\0"s}, {4, 1, "D"}, {0, 2, "EF"}, {0, 1, "\0"s}, {9, 2, "\0\0"s},
+                                  {2, 3, "BCD"}, {6, 2, "F\0"s}, {1, 1, "A"}};
+    for (const Step& step : before_growing) {
+        EXPECT_EQ(read_bytes(1, step.position, step.length), step.bytes) << step.position;
+    }
+    write_file(path("growing"), "ABCDEF");
+    for (const Step& step : after_growing) {
+        EXPECT_EQ(read_bytes(1, step.position, step.length), step.bytes) << step.position;
+    }
+}
+
+// A write after a read past the end goes to the place that read named, as
+// it would after the seek alone.
+TEST_F(ChannelReadWrite, WriteAfterAReadPastTheEndGoesToItsPlace) {
+    write_file(path("abc"), "ABC");
+    ASSERT_EQ(open_channel(1, path("abc"), Binary), NoError);
+    EXPECT_EQ(read_bytes(1, 4), "\0"s);
+    EXPECT_EQ(read_bytes(1, 6), "\0"s);
+    EXPECT_EQ(write_channel(1, "x"), NoError);
+    EXPECT_EQ(read_bytes(1, 2), "B");
+    EXPECT_EQ(read_bytes(1, 8), "\0"s);
+    EXPECT_EQ(write_channel(1, "yz"), NoError);
+    EXPECT_EQ(close_channel(1), NoError);
+    EXPECT_EQ(read_file(path("abc")), "ABC\0\0x\0yz"s);
+}
+
 // A read that fails is a file error, never zeros read past an end, and
 // leaves the buffer as it was: the first read of a stream seeks, so that
 // one that cannot seek fails it instead of delivering whatever comes next;
