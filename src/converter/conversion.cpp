@@ -28,7 +28,7 @@ void raise_on_failure(RuntimeErrorCode code) {
 
 // Lower-case hexadecimal without leading zeros: 0, a, 3c, ff.
 std::string_view value_text(unsigned char byte, char (&digits)[3]) {
-    constexpr char Hex[] = "0123456789abcdef";
+    static constexpr char Hex[] = "0123456789abcdef";
     if (byte < 0x10) {
         digits[0] = Hex[byte];
         return {digits, 1};
