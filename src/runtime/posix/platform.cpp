@@ -99,8 +99,15 @@ Opened open_existing_file(const char* name, FileAccess access, FileForm) {
     return open_descriptor(name, access, 0);
 }
 
+// An exclusive creation opens nothing that was there, so it needs no flag
+// beyond fopen's modes ("x" for O_EXCL, "e" for O_CLOEXEC), and fopen makes
+// the stream without the call for the descriptor's flags that fdopen makes.
 Opened create_missing_file(const char* name, FileAccess access, FileForm) {
-    return open_descriptor(name, access, O_CREAT | O_EXCL);
+    if (access == FileAccess::Read) return open_descriptor(name, access, O_CREAT | O_EXCL);
+    errno = 0;
+    FILE* stream = fopen(name, access == FileAccess::Write ? "wxe" : "w+xe");
+    if (stream == nullptr) return {nullptr, reason_of_errno()};
+    return kept_above_standard_descriptors(stream, access == FileAccess::Write ? "w" : "r+");
 }
 
 FileLook identify_file(FILE* stream) {
