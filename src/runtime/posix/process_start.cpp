@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 
 #include "runtime/argument_refusal.h"
@@ -20,8 +21,10 @@
 
 namespace {
 
-std::string composed_command_line;
-bool have_command_line = false;
+// The command line lives to the end of the run. Made in storage of its own,
+// it is not destroyed at exit, which would only cost time there.
+alignas(std::string) unsigned char command_line_storage[sizeof(std::string)];
+const std::string* composed_command_line = nullptr;  // none before prepare_process
 
 // A write to a pipe whose reader has left, or past the file-size limit, would
 // end the process by a signal, without a word. Blocked, the signal stays
@@ -74,7 +77,7 @@ bool posix_hold_closed_standard_descriptors() {
     return true;
 }
 
-const char* posix_command_line() { return have_command_line ? composed_command_line.c_str() : nullptr; }
+const char* posix_command_line() { return composed_command_line ? composed_command_line->c_str() : nullptr; }
 
 void prepare_process(int argc, char** argv, int arguments_read) {
     if (!block_write_signals()) {
@@ -85,6 +88,5 @@ void prepare_process(int argc, char** argv, int arguments_read) {
         c_library::refuse_to_start(
             uncarried_argument_line(uncarried, argv[uncarried], NoLineCarriesReason).c_str());
     }
-    composed_command_line = compose_command_line(argc, argv);
-    have_command_line = true;
+    composed_command_line = new (command_line_storage) std::string(compose_command_line(argc, argv));
 }
