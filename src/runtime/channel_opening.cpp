@@ -1,5 +1,7 @@
 #include "runtime/channel_opening.h"
 
+#include <cerrno>
+
 #include "runtime/names.h"
 #include "runtime/platform.h"
 
@@ -75,25 +77,48 @@ RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
     return hold_looked_at_stream(opened, file.stream, look);
 }
 
-// Output empties its file, so an existing file is first opened as it is and
-// looked at: one that the guard finds held by an open channel (the input
-// itself, under any name) or by a standard stream is left untouched and
-// refused. A missing file is created exclusively; a brand-new file is
-// nobody's.
-RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
-    const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
-    if (existing.stream == nullptr) {
-        opened.stream = create_missing(name, FileAccess::Write, FileForm::Text).stream;
-        return opened.stream != nullptr ? NoError : FileNotFound;
-    }
-    const FileLook look = platform.identify_file(existing.stream);
+// An existing Output file is looked at before it is emptied: one that the
+// guard finds held by an open channel (the input itself, under any name) or
+// by a standard stream is left untouched and refused.
+RuntimeErrorCode take_existing_output(std::FILE* stream, ChannelEntry& opened) {
+    const FileLook look = platform.identify_file(stream);
     // The null device, a terminal or a FIFO has nothing to empty.
     const bool nothing_to_empty = look.identified && look.identity.kind != FileKind::Regular;
-    if (!nothing_to_empty && !(may_be_emptied(look) && platform.empty_regular_file(existing.stream).succeeded)) {
-        platform.close_file(existing.stream);
+    if (!nothing_to_empty && !(may_be_emptied(look) && platform.empty_regular_file(stream).succeeded)) {
+        platform.close_file(stream);
         return FileIoError;
     }
-    return hold_looked_at_stream(opened, existing.stream, look);
+    return hold_looked_at_stream(opened, stream, look);
+}
+
+// True when a file appeared under the name between the two calls: the open
+// found no such name and the exclusive creation found it taken. A missing
+// folder fails both calls with ENOENT, and is no such case.
+bool appeared_in_between(const Opened& existing, const Opened& created) {
+    return existing.reason == Reason{ReasonSource::CLibrary, ENOENT} &&
+           created.reason == Reason{ReasonSource::CLibrary, EEXIST};
+}
+
+// How many times an Output open tries "the file that is there", then "a
+// missing file": runs started together on one missing output each find
+// the file another has just created, and take it as an existing file on
+// their next attempt. A name that keeps appearing and vanishing is given up.
+constexpr int OutputOpenAttempts = 4;
+
+// Output empties its file, so an existing file is first opened as it is and
+// looked at. A missing file is created exclusively; a brand-new file is
+// nobody's.
+RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
+    for (int attempt = 1;; ++attempt) {
+        const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
+        if (existing.stream != nullptr) return take_existing_output(existing.stream, opened);
+        const Opened created = create_missing(name, FileAccess::Write, FileForm::Text);
+        if (created.stream != nullptr) {
+            opened.stream = created.stream;
+            return NoError;
+        }
+        if (attempt == OutputOpenAttempts || !appeared_in_between(existing, created)) return FileNotFound;
+    }
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ enum class ReasonSource : std::uint8_t {
 struct Reason {
     ReasonSource source = ReasonSource::None;
     std::int32_t code = 0;
+    bool operator==(const Reason&) const = default;
 };
 
 // A stream that was opened, or none and why.
@@ -124,7 +125,9 @@ struct Platform {
     // Files. No stream these open is inherited by a command or emptied by
     // its opening, and opening one to read never waits for the other end of
     // a FIFO.
-    // An existing file, never created.
+    // An existing file, never created: none when no file has the name (or
+    // a folder on its way is missing), and then the reason is the C
+    // library's ENOENT.
     Opened (*open_existing_file)(const char* name, FileAccess access, FileForm form);
     // A missing file, created exclusively: none when anything has the name
     // already, and then the reason is the C library's EEXIST.

@@ -99,8 +99,12 @@ Opened open_descriptor(const char* name, FileAccess access, FileForm form, int c
     return {nullptr, reason};
 }
 
+// A name that is missing gives the contract's ENOENT, in place of the
+// system's ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
 Opened open_existing_file(const char* name, FileAccess access, FileForm form) {
-    return open_descriptor(name, access, form, 0);
+    Opened existing = open_descriptor(name, access, form, 0);
+    if (existing.stream == nullptr && errno == ENOENT) existing.reason = {ReasonSource::CLibrary, ENOENT};
+    return existing;
 }
 
 // A name that is there gives the contract's EEXIST, in place of the
