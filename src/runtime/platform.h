@@ -79,6 +79,16 @@ struct FileLook {
     Reason reason;          // when not
 };
 
+// What a name itself leads to, a final symbolic link not followed: the file
+// and how many names it has, or a link, or why the platform cannot tell.
+struct NameLook {
+    bool identified;
+    bool link;              // the name is a symbolic link (on Windows, any reparse point)
+    FileIdentity identity;  // when identified and no link
+    std::uint32_t names;    // the file's hard links, when identified and no link
+    Reason reason;          // when not identified
+};
+
 // The bytes delivered, up to the count asked for, or a failure of the
 // stream, which is no end of the file.
 struct ReadResult {
@@ -136,6 +146,12 @@ struct Platform {
     FileLook (*identify_file)(std::FILE* stream);
     // Cuts the regular file under a stream just opened to no bytes.
     Outcome (*empty_regular_file)(std::FILE* stream);
+    // What `name` leads to, a final symbolic link not followed; a file is
+    // identified as identify_file identifies it, so that the two agree.
+    NameLook (*identify_name)(const char* name);
+    // Removes the name; the file goes with its last name. Windows removes
+    // no name of a file that is open.
+    Outcome (*remove_name)(const char* name);
 
     // Streams
     int (*set_buffer)(std::FILE* stream, std::size_t size);

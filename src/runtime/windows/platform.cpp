@@ -155,6 +155,39 @@ FileLook identify_file(FILE* stream) {
     return {true, identity, {}};
 }
 
+// The name is opened as msvcrt.dll's _open opens it, through the narrow
+// call in the code page, but for its attributes alone and sharing
+// everything, so that it disturbs no stream open on the file; a final
+// reparse point, a symbolic link or a junction, is opened itself.
+NameLook identify_name(const char* name) {
+    const HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {false, false, {}, 0, reason_of_system()};
+    NameLook look{true, false, {}, 0, {}};
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) == 0) {
+        look = {false, false, {}, 0, reason_of_system()};
+    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        look.link = true;
+    } else if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) == 0 ||
+               !identify_disk_file(file, &look.identity)) {
+        look = {false, false, {}, 0, reason_of_system()};
+    } else {
+        look.names = standard.NumberOfLinks;
+    }
+    CloseHandle(file);
+    return look;
+}
+
+// The narrow call, as the name was opened.
+Outcome remove_name(const char* name) {
+    forget_reason();
+    if (_unlink(name) == 0) return {true, {}};
+    return {false, reason_of_c_library()};
+}
+
 // A file just opened stands at its start, where SetEndOfFile cuts it.
 Outcome empty_regular_file(FILE* stream) {
     if (SetEndOfFile(handle_of(stream)) != 0) return {true, {}};
@@ -302,6 +335,8 @@ Platform platform = {
     .create_missing_file = create_missing_file,
     .identify_file = identify_file,
     .empty_regular_file = empty_regular_file,
+    .identify_name = identify_name,
+    .remove_name = remove_name,
     .set_buffer = c_library::set_buffer,
     .seek = c_library::seek,
     .read_stream = c_library::read_stream,
