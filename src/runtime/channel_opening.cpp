@@ -1,6 +1,7 @@
 #include "runtime/channel_opening.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "runtime/names.h"
 #include "runtime/platform.h"
@@ -114,11 +115,22 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
         if (existing.stream != nullptr) return take_existing_output(existing.stream, opened);
         const Opened created = create_missing(name, FileAccess::Write, FileForm::Text);
         if (created.stream != nullptr) {
+            // Known from the start, so that a failed run can tell it from a
+            // file put under its name since.
+            const FileLook look = platform.identify_file(created.stream);
             opened.stream = created.stream;
+            if (look.identified) opened.look = look;
             return NoError;
         }
         if (attempt == OutputOpenAttempts || !appeared_in_between(existing, created)) return FileNotFound;
     }
+}
+
+// An Output open that has looked at a regular file has emptied it or
+// created it: the file's bytes are this run's alone. The null device or a
+// FIFO is nothing the run made.
+bool wrote_its_file(const ChannelEntry& opened) {
+    return opened.look && opened.look->identified && opened.look->identity.kind == FileKind::Regular;
 }
 
 }  // namespace
@@ -140,9 +152,10 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Cr
                                                                 : open_binary_file(name.c_str(), opened);
         if (result != NoError) return result;
         platform.set_buffer(opened.stream, ChannelBufferSize);
+        if (mode == Output && wrote_its_file(opened)) opened.output_name = std::move(name);
     }
     opened.mode = mode;
     opened.device = device;
-    entry = opened;
+    entry = std::move(opened);
     return NoError;
 }

@@ -10,6 +10,7 @@
 #include "runtime/channel_opening.h"
 #include "runtime/channel_table.h"
 #include "runtime/platform.h"
+#include "runtime/unfinished_outputs.h"
 
 ChannelTable channel_table;
 
@@ -67,12 +68,15 @@ bool command_succeeded(const CommandEnd& end) { return end.exited && end.status 
 
 // Closes one open channel and marks it closed. A file's flush and close,
 // and a pipe's flush and its command's status when the caller waits for
-// it, are examined; the closing pass at exit only forgets a pipe.
-RuntimeErrorCode close_entry(ChannelEntry& entry, bool wait_for_pipe) {
+// it, are examined; the closing pass at exit only forgets a pipe. An
+// Output file that lost data, or that a failed run leaves open, is
+// unfinished.
+RuntimeErrorCode close_entry(ChannelEntry& entry, bool wait_for_pipe, bool run_failed) {
     bool lost = false;
     if (entry.device == FileDevice) {
         const bool flushed = flush_channel(entry);
         lost = !platform.close_file(entry.stream).succeeded || !flushed;
+        if (lost || run_failed) note_unfinished_output(entry);
     } else if (entry.device == PipeDevice && wait_for_pipe) {
         const bool flushed = flush_channel(entry);
         lost = !command_succeeded(platform.close_pipe(entry.stream)) || !flushed;
@@ -82,11 +86,12 @@ RuntimeErrorCode close_entry(ChannelEntry& entry, bool wait_for_pipe) {
     return lost ? FileIoError : NoError;
 }
 
-// Closes every file channel and forgets every other open channel.
-RuntimeErrorCode closing_pass() {
+// Closes every file channel and forgets every other open channel, at the
+// end of a failed run when `run_failed` says so.
+RuntimeErrorCode closing_pass(bool run_failed) {
     RuntimeErrorCode result = NoError;
     for (ChannelEntry& entry : channel_table.entries) {
-        if (entry.stream != nullptr && close_entry(entry, false) != NoError) result = FileIoError;
+        if (entry.stream != nullptr && close_entry(entry, false, run_failed) != NoError) result = FileIoError;
     }
     return result;
 }
@@ -150,17 +155,20 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
 }
 
 RuntimeErrorCode close_channel(ChannelNumber channel) {
-    if (channel == 0) return set_last_error(closing_pass());
+    if (channel == 0) return set_last_error(closing_pass(false));
     if (!in_range(channel)) return set_last_error(IllegalFunctionCall);
     ChannelEntry* entry = open_entry(channel);
     if (entry == nullptr) return set_last_error(NoError);
-    return set_last_error(close_entry(*entry, true));
+    return set_last_error(close_entry(*entry, true, false));
 }
 
-// At the end of the process nobody is left to hear of a lost byte.
+// At the end of the process nobody is left to hear of a lost byte. The
+// files are closed before any is removed: Windows removes no open file.
 void close_all_channels() {
     if (!channel_table.exit_hook_registered) return;
-    closing_pass();
+    const bool failed = run_ends_in_failure();
+    closing_pass(failed);
+    if (failed) remove_unfinished_outputs();
     channel_table.exit_hook_registered = false;
 }
 
@@ -171,5 +179,9 @@ void print_to_channel(ChannelNumber channel, std::string_view text, bool line_en
 
 // A channel is open exactly while its stream is set; opening fills the rest.
 void clear_channel_table() {
-    for (ChannelEntry& entry : channel_table.entries) entry.stream = nullptr;
+    for (ChannelEntry& entry : channel_table.entries) {
+        entry.stream = nullptr;
+        entry.output_name = Text{};
+    }
+    forget_unfinished_outputs();
 }
