@@ -5,11 +5,15 @@
 // still open at any end of the run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/channel_fakes.h"
 #include "support/child_process.h"
 #include "support/platform_override.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -140,6 +144,91 @@ TEST_F(ChannelClose, EndRunClosesOpenChannelsThroughTheExitHook) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, "registrations 1\nclosed\n");
     EXPECT_EQ(read_file(path("out")), "left open" + FileLineEnd);
+}
+
+// Runs the probe that leaves an Output file on `file` unfinished, `how`
+// ("lost": closed after a failed close; "open": still open at the end),
+// and ends the run with `status`.
+ProcessResult leave_unfinished(const std::string& file, const char* how, int status, const std::string& swap = {}) {
+    std::vector<std::string> words = {"unfinished", file, how, std::to_string(status)};
+    if (!swap.empty()) words.push_back(swap);
+    return run_program(RUNTIME_PROBE, words);
+}
+
+// A failed run leaves no half-written file under the output's name: the
+// file that it created, or emptied, and did not finish is removed. A run
+// that succeeds keeps it, whatever it lost.
+TEST_F(ChannelClose, AFailedRunRemovesTheOutputItLeftUnfinished) {
+    struct Case {
+        const char* what;
+        const char* before;  // the output's bytes before the run; null: no such file
+        const char* how;
+        int status;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"lines lost, a new file", nullptr, "lost", 1, false},
+        {"lines lost, an emptied file", "OLD", "lost", 1, false},
+        {"open at the failed end, a new file", nullptr, "open", 1, false},
+        {"open at the failed end, an emptied file", "OLD", "open", 1, false},
+        {"lines lost, then the run succeeds", "OLD", "lost", 0, true},
+        {"open at a successful end", nullptr, "open", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path("out.asm"));
+        if (c.before != nullptr) write_file(path("out.asm"), c.before);
+        const ProcessResult run = leave_unfinished(path("out.asm"), c.how, c.status);
+        EXPECT_EQ(run.exit_code, c.status);
+        EXPECT_EQ(run.output, "incomplete no\n");
+        EXPECT_EQ(fs::exists(path("out.asm")), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(read_file(path("out.asm")), "partial");
+        }
+    }
+}
+
+// Only a regular file that the run itself created or emptied is removed,
+// and only under its only name, reached directly: a file with a second
+// name, or reached through a symbolic link, is left as written and said to
+// be incomplete; a name that leads to another file by the time of the
+// removal keeps that file.
+TEST_F(ChannelClose, AFailedRunRemovesNothingButTheFileItWrote) {
+    struct Case {
+        const char* what;
+        bool hard_link;   // other.asm is a second name of out.asm
+        bool symbolic_link;  // out.asm is a link to other.asm
+        bool swapped;     // other.asm is moved onto out.asm after the failure
+        const char* incomplete;
+        std::string out_after;
+        std::string other_after;  // empty: no such file
+    };
+    const Case cases[] = {
+        {"a second name", true, false, false, "yes", "partial", "partial"},
+#ifndef _WIN32
+        // wine neither makes a symbolic link for a Windows program nor shows
+        // a Unix one as a reparse point: there the link is the file itself.
+        {"a symbolic link", false, true, false, "yes", "partial", "partial"},
+#endif
+        {"a name swapped before the removal", false, false, true, "no", "SOMEBODY ELSE'S", ""},
+    };
+    for (const char* how : {"lost", "open"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + how);
+            fs::remove(path("out.asm"));
+            write_file(path("other.asm"), c.swapped ? "SOMEBODY ELSE'S" : "OLD");
+            if (c.hard_link) fs::create_hard_link(path("other.asm"), path("out.asm"));
+            if (c.symbolic_link) fs::create_symlink(path("other.asm"), path("out.asm"));
+            const ProcessResult run =
+                leave_unfinished(path("out.asm"), how, 1, c.swapped ? path("other.asm") : std::string());
+            EXPECT_EQ(run.exit_code, 1);
+            EXPECT_EQ(run.output, std::string("incomplete ") + c.incomplete + "\n");
+            EXPECT_EQ(fs::is_symlink(path("out.asm")), c.symbolic_link);
+            EXPECT_EQ(read_file(path("out.asm")), c.out_after);
+            EXPECT_EQ(fs::exists(path("other.asm")), !c.other_after.empty());
+            EXPECT_EQ(read_file(path("other.asm")), c.other_after);
+        }
+    }
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ struct OpenFakes {
     Swap swap_before_open = Swap::None;
     bool unidentifiable = false;  // the platform cannot tell what a stream stands on
     std::string appearing_bytes;  // a file of the name appears before its creation
+    std::string appearing_link_to;  // the name appears as a hard link to this file before its creation
+    bool name_flickers = false;     // the name vanishes before every open and appears before every creation
     std::vector<std::size_t> buffer_sizes;
 };
 OpenFakes open_fakes;
@@ -44,7 +46,13 @@ Opened open_existing_refusing_read_write(const char* name, FileAccess access, Fi
 }
 Opened create_missing_as_the_name_appears(const char* name, FileAccess access, FileForm form) {
     if (!open_fakes.appearing_bytes.empty()) write_file(name, std::exchange(open_fakes.appearing_bytes, {}));
-    return real.create_missing_file(name, access, form);
+    if (!open_fakes.appearing_link_to.empty()) fs::create_hard_link(std::exchange(open_fakes.appearing_link_to, {}), name);
+    if (open_fakes.name_flickers) write_file(name, "APPEARED");
+    return recording_create_missing(name, access, form);
+}
+Opened open_existing_as_the_name_vanishes(const char* name, FileAccess access, FileForm form) {
+    if (open_fakes.name_flickers) fs::remove(name);
+    return recording_open_existing(name, access, form);
 }
 Opened open_existing_after_a_swap(const char* name, FileAccess access, FileForm form) {
     const Swap swap = std::exchange(open_fakes.swap_before_open, Swap::None);
@@ -245,6 +253,68 @@ TEST_F(ChannelOpen, NameInAMissingDirectoryOpensNothingAndTriesEachWayOnce) {
         EXPECT_FALSE(fakes.opened_modes.empty());
     }
     EXPECT_FALSE(fs::exists(path("no such directory")));
+}
+
+// The two failures an Output open tells apart, as the platform gives them:
+// a name that is missing, also in a missing folder, does not open, with
+// ENOENT; one that is there is not created, with EEXIST.
+TEST_F(ChannelOpen, PlatformSaysThatANameIsMissingOrTaken) {
+    write_file(path("there"), "T");
+    const Reason missing{ReasonSource::CLibrary, ENOENT};
+    for (const std::string& name : {path("missing"), path("no such directory/file")}) {
+        SCOPED_TRACE(name);
+        const Opened existing = platform.open_existing_file(as_opened(name).c_str(), FileAccess::Write, FileForm::Text);
+        EXPECT_EQ(existing.stream, nullptr);
+        EXPECT_TRUE(existing.reason == missing) << existing.reason.code;
+    }
+    const Opened created = platform.create_missing_file(path("there").c_str(), FileAccess::Write, FileForm::Text);
+    EXPECT_EQ(created.stream, nullptr);
+    EXPECT_TRUE(created.reason == (Reason{ReasonSource::CLibrary, EEXIST})) << created.reason.code;
+    EXPECT_EQ(read_file(path("there")), "T");
+}
+
+// Runs started together on one missing output: each finds no file, then
+// one creates it and the others find it there. A file that appears between
+// the two calls is an existing file and is opened as one, guard and
+// emptying included; a name that keeps vanishing and appearing is given up
+// after a few attempts.
+TEST_F(ChannelOpen, OutputTakesAFileThatAppearsBeforeItsCreationAsAnExistingOne) {
+    const std::vector<std::string> one_race = {"existing write", "create write", "existing write"};
+    std::vector<std::string> endless_race;
+    for (int attempt = 0; attempt < 4; ++attempt) endless_race.insert(endless_race.end(), {"existing write", "create write"});
+    struct Case {
+        const char* what;
+        std::string bytes;    // a file with these bytes appears once
+        bool input_appears;   // the input appears once, under the output's name
+        bool name_flickers;
+        RuntimeErrorCode code;
+        std::vector<std::string> modes;
+        std::string after;    // the output's bytes after a line is written and the channel closed
+    };
+    const Case cases[] = {
+        {"a file appears", "OLD", false, false, NoError, one_race, "ab" + FileLineEnd},
+        {"the input appears", "", true, false, FileIoError, one_race, "INPUT"},
+        {"the name comes and goes", "", false, true, FileNotFound, endless_race, "APPEARED"},
+    };
+    PlatformOverride open(&Platform::open_existing_file, open_existing_as_the_name_vanishes);
+    PlatformOverride create(&Platform::create_missing_file, create_missing_as_the_name_appears);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path("out.asm"));  // a link to the input, once it has appeared as one
+        write_file(path("input"), "INPUT");
+        ASSERT_EQ(open_existing_channel(1, path("input")), NoError);
+        open_fakes.appearing_bytes = c.bytes;
+        if (c.input_appears) open_fakes.appearing_link_to = path("input");
+        open_fakes.name_flickers = c.name_flickers;
+        fakes.opened_modes.clear();
+        EXPECT_EQ(open_channel(2, path("out.asm"), Output), c.code);
+        open_fakes.name_flickers = false;
+        EXPECT_EQ(fakes.opened_modes, c.modes);
+        print_text(2, "ab", true);
+        EXPECT_EQ(close_channel(0), NoError);
+        EXPECT_EQ(read_file(path("out.asm")), c.after);
+        EXPECT_EQ(read_file(path("input")), "INPUT");
+    }
 }
 
 TEST_F(ChannelOpen, OpeningAnOpenChannelKeepsItsFile) {

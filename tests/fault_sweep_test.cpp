@@ -2,7 +2,8 @@
 // calls; for every N up to that count the run is repeated with call N
 // failing, once and from then on. Every run must end in a defined state:
 // "Done!" over exactly the right output, or the trap or "Bad filename!" with
-// status 1; never a crash, a hang, a changed input or a wrong output.
+// status 1 and the output's name holding no file or the file it held before
+// the run; never a crash, a hang, a changed input or a wrong output.
 //
 // Each run is a child process: this program started again as a child. A
 // second sweep fails the allocations, one by one, of a run whose output names
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@ const std::string Sprite = [] {
 struct Sweep {
     std::string command_line;
     std::string only;  // one platform entry, or empty for every I/O call
+    std::optional<std::string> output_before = std::nullopt;  // ball.raw.out before each run; none: no such file
 };
 
 std::string child_command_line;
@@ -74,6 +77,7 @@ struct SweepRun {
 SweepRun run_with_fault(const Sweep& sweep, int fail_at, FaultMode mode) {
     ScratchDirectory folder;
     write_file(folder / "ball.raw", Sprite);
+    if (sweep.output_before) write_file(folder / "ball.raw.out", *sweep.output_before);
     SweepRun run;
     run.process = run_as_child(
         {std::to_string(fail_at), mode == FaultMode::Once ? "once" : "on", sweep.only, sweep.command_line},
@@ -95,13 +99,14 @@ bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A command line to sweep and where its lines go: into a file, or, through
-// a command or CON:, to standard output between the console's lines, where
-// the channel's close sends them on.
+// A command line to sweep and where its lines go: into a file, new or
+// there before, or, through a command or CON:, to standard output between
+// the console's lines, where the channel's close sends them on.
 struct LineSweep {
     const char* what;
     std::string command_line;
     bool lines_on_standard_output;
+    std::optional<std::string> output_before;
 };
 
 #ifdef _WIN32
@@ -111,17 +116,38 @@ const char* const CopyingCommand = "PIPE:cat";
 #endif
 
 const LineSweep LineSweeps[] = {
-    {"a file", "glyphform ball.raw", false},
-    {"a command", std::string("glyphform ball.raw -o ") + CopyingCommand, true},
-    {"standard output", "glyphform ball.raw -o CON:", true},
+    {"a new file", "glyphform ball.raw", false, std::nullopt},
+    {"a file there before", "glyphform ball.raw", false, "OLD LINES\n"},
+    {"a command", std::string("glyphform ball.raw -o ") + CopyingCommand, true, std::nullopt},
+    {"standard output", "glyphform ball.raw -o CON:", true, std::nullopt},
 };
+
+// The calls a failed run needs to tell the file it wrote under the
+// output's name: where one of them failed too, the file is left as
+// written, never removed on a guess.
+bool removal_could_not_look(const std::vector<std::string>& failed_calls) {
+    for (const std::string& entry : failed_calls) {
+        if (entry == "identify_file" || entry == "identify_name" || entry == "remove_name") return true;
+    }
+    return false;
+}
+
+std::vector<std::string> failed_calls_of(const ProcessResult& process) {
+    std::vector<std::string> calls;
+    for (std::size_t at = process.error.find("failed "); at != std::string::npos;
+         at = process.error.find("failed ", at + 1)) {
+        const std::size_t end = process.error.find_first_of("\r\n", at);  // CR LF on Windows
+        calls.push_back(process.error.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7));
+    }
+    return calls;
+}
 
 TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {
     for (const LineSweep& line_sweep : LineSweeps) {
         SCOPED_TRACE(line_sweep.what);
         const std::string lines = line_sweep.lines_on_standard_output ? sprite_source(Sprite) : "";
         const std::string done_console = Banner + converting_line("ball.raw") + lines + Done;
-        const Sweep sweep{line_sweep.command_line, ""};
+        const Sweep sweep{line_sweep.command_line, "", line_sweep.output_before};
         const SweepRun clean = run_with_fault(sweep, 0, FaultMode::Once);
         ASSERT_EQ(clean.process.exit_code, 0) << clean.process.output << clean.process.error;
         ASSERT_EQ(clean.process.output, done_console);
@@ -157,6 +183,10 @@ TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {
                                              : ends_with(process.output, TrapLines);
                     if (!console_failed) {
                         EXPECT_TRUE(trapped || process.output == Banner + BadFilename) << process.output;
+                    }
+                    if (!removal_could_not_look(failed_calls_of(process))) {
+                        EXPECT_TRUE(!run.output_exists || (line_sweep.output_before && run.output == *line_sweep.output_before))
+                            << "the output holds " << ::testing::PrintToString(run.output);
                     }
                 }
             }

@@ -433,24 +433,73 @@ TEST(RealFault, APipeRunIgnoresTheParentsIgnoredChildSignal) {
     }
 }
 
-// The limit lets the console lines through but not the output file's three
-// lines: the file keeps what fitted, and the run ends in the trap instead of
-// being killed.
-TEST(RealFault, FileSizeLimitEndsInTheTrap) {
-    const std::string sprite(63, '\xff');
-    const std::string source = sprite_source(sprite);
-    const std::string console = Banner + Converting + TrapLines;
-    constexpr long Limit = 256;
-    ASSERT_LT(console.size(), static_cast<std::size_t>(Limit));
-    ASSERT_GT(source.size(), static_cast<std::size_t>(Limit));
+// Room under the file-size limit for the console's lines and for part of
+// the output's.
+constexpr long RoomForPartOfTheLines = 256;
 
-    ChildSetup limited;
-    limited.file_size_limit = Limit;
-    const FaultRun run = run_under(limited, {"ball.raw"}, sprite);
-    EXPECT_EQ(run.result.signal, 0) << "killed by a signal";
-    EXPECT_EQ(run.result.exit_code, 1);
-    EXPECT_EQ(run.result.output, console);
-    EXPECT_EQ(run.created, (Files{{"ball.raw.out", source.substr(0, Limit)}}));
+// A run that meets the file-size limit ends in the trap instead of being
+// killed, and leaves no part of its output behind: neither the empty file
+// of a limit of 0 nor the lines that fitted under a limit with room for
+// part of them, whether the run created the output or emptied it.
+TEST(RealFault, FileSizeLimitEndsInTheTrapAndLeavesNoOutput) {
+    const std::string sprite(63, '\xff');
+    const std::string console = Banner + Converting + TrapLines;
+    ASSERT_LT(console.size(), static_cast<std::size_t>(RoomForPartOfTheLines));
+    ASSERT_GT(sprite_source(sprite).size(), static_cast<std::size_t>(RoomForPartOfTheLines));
+    struct Case {
+        const char* what;
+        long limit;
+        std::optional<std::string> before;  // the output before the run; none: no such file
+        std::string output;                 // the console's lines, as far as the limit lets them
+    };
+    const Case cases[] = {
+        {"no room, a new output", 0, std::nullopt, ""},
+        {"no room, an existing output", 0, "OLD\n", ""},
+        {"room for part of the lines, a new output", RoomForPartOfTheLines, std::nullopt, console},
+        {"room for part of the lines, an existing output", RoomForPartOfTheLines, "OLD\n", console},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", sprite);
+        if (c.before) write_file(folder / "ball.raw.out", *c.before);
+        ChildSetup limited;
+        limited.file_size_limit = c.limit;
+        const ProcessResult run = run_program(GLYPHFORM_PROGRAM, {"ball.raw"}, folder.path(), limited);
+        EXPECT_EQ(run.signal, 0) << "killed by a signal";
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", sprite}}));
+    }
+}
+
+// An output with a second name, or one reached through a symbolic link, is
+// no file the run may remove: it is left as written, with the lines that
+// fitted, under both names.
+TEST(RealFault, FileSizeLimitLeavesALinkedOutputAsWritten) {
+    const std::string sprite(63, '\xff');
+    const std::string fitted = sprite_source(sprite).substr(0, RoomForPartOfTheLines);
+    for (const bool symbolic : {false, true}) {
+        SCOPED_TRACE(symbolic ? "a symbolic link" : "a second name");
+        ScratchDirectory folder;
+        write_file(folder / "ball.raw", sprite);
+        write_file(folder / "other.asm", "OLD\n");
+        if (symbolic) {
+            fs::create_symlink("other.asm", folder / "out.asm");
+        } else {
+            fs::create_hard_link(folder / "other.asm", folder / "out.asm");
+        }
+        ChildSetup limited;
+        limited.file_size_limit = RoomForPartOfTheLines;
+        const ProcessResult run =
+            run_program(GLYPHFORM_PROGRAM, {"ball.raw", "-o", "out.asm"}, folder.path(), limited);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, Banner + Converting + TrapLines);
+        EXPECT_NE(run.error.find("; the output is left incomplete"), std::string::npos) << run.error;
+        EXPECT_EQ(fs::is_symlink(folder / "out.asm"), symbolic);
+        EXPECT_EQ(read_file(folder / "out.asm"), fitted);
+        EXPECT_EQ(read_file(folder / "other.asm"), fitted);
+    }
 }
 
 #endif

@@ -74,10 +74,16 @@ std::string why_the_run_failed() {
         return "the second argument is " + quoted(switch_text.view()) + "; only -o may stand there";
     }
     if (switch_text == "-o" && argument_text(3).empty()) return "no output name follows -o";
-    const std::string described = describe_failure(last_failure());
-    if (!described.empty()) return described;
-    const RuntimeErrorCode code = last_error();
-    return code >= 0 && code < RuntimeErrorCount ? RuntimeErrorMessages[code] : "runtime error " + std::to_string(code);
+    std::string described = describe_failure(last_failure());
+    if (described.empty()) {
+        const RuntimeErrorCode code = last_error();
+        described = code >= 0 && code < RuntimeErrorCount ? RuntimeErrorMessages[code]
+                                                          : "runtime error " + std::to_string(code);
+    }
+    // A failed run removes the output it wrote, unless a link leads to it or
+    // it has other names: then what was written stays, and the user is told.
+    if (output_left_incomplete()) described += "; the output is left incomplete, as a link leads to it or it has other names";
+    return described;
 }
 
 void convert_sprite() {

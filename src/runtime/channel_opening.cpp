@@ -99,38 +99,71 @@ FailedAct refusal_for(Holder holder) {
     return FailedAct::None;
 }
 
+// An existing Output file is looked at before it is emptied: one that the
+// guard finds held by an open channel (the input itself, under any name) or
+// by a standard stream is left untouched and refused.
+RuntimeErrorCode take_existing_output(std::FILE* stream, ChannelEntry& opened) {
+    const std::string_view given = opened.name.view();
+    const FileLook look = platform.identify_file(stream);
+    // The null device, a terminal or a FIFO has nothing to empty.
+    if (look.identified && look.identity.kind != FileKind::Regular) return hold_looked_at_stream(opened, stream, look);
+    const Holder holder = holder_of(look);
+    const Outcome emptied = holder == Holder::Nobody ? platform.empty_regular_file(stream) : Outcome{};
+    if (!emptied.succeeded) {
+        platform.close_file(stream);
+        if (holder != Holder::Nobody) return failed(FileIoError, refusal_for(holder), FailedOn::File, given, look.reason);
+        return failed(FileIoError, FailedAct::Empty, FailedOn::File, given, emptied.reason);
+    }
+    return hold_looked_at_stream(opened, stream, look);
+}
+
+// True when a file appeared under the name between the two calls: the open
+// found no such name and the exclusive creation found it taken. A missing
+// folder fails both calls with ENOENT, and is no such case.
+bool appeared_in_between(const Opened& existing, const Opened& created) {
+    return existing.reason == Reason{ReasonSource::CLibrary, ENOENT} &&
+           created.reason == Reason{ReasonSource::CLibrary, EEXIST};
+}
+
+// How many times an Output open tries "the file that is there", then "a
+// missing file": runs started together on one missing output each find
+// the file another has just created, and take it as an existing file on
+// their next attempt. A name that keeps appearing and vanishing is given up.
+constexpr int OutputOpenAttempts = 4;
+
 // Output empties its file, so an existing file is first opened as it is and
-// looked at: one that the guard finds held by an open channel (the input
-// itself, under any name) or by a standard stream is left untouched and
-// refused. A missing file is created exclusively; a brand-new file is
+// looked at. A missing file is created exclusively; a brand-new file is
 // nobody's.
 //
 // A missing output's failure is its creation's; a name that is there
 // (EEXIST) but would not open for writing tells why it would not.
 RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
-    const std::string_view given = opened.name.view();
-    const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
-    if (existing.stream == nullptr) {
+    for (int attempt = 1;; ++attempt) {
+        const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
+        if (existing.stream != nullptr) return take_existing_output(existing.stream, opened);
         const Opened created = platform.create_missing_file(name, FileAccess::Write, FileForm::Text);
-        opened.stream = created.stream;
-        if (created.stream != nullptr) return NoError;
-        const bool is_there = created.reason.source == ReasonSource::CLibrary && created.reason.code == EEXIST;
-        if (is_there) return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, existing.reason);
+        if (created.stream != nullptr) {
+            // Known from the start, so that a failed run can tell it from a
+            // file put under its name since.
+            const FileLook look = platform.identify_file(created.stream);
+            opened.stream = created.stream;
+            if (look.identified) opened.look = look;
+            return NoError;
+        }
+        if (attempt < OutputOpenAttempts && appeared_in_between(existing, created)) continue;
+        const std::string_view given = opened.name.view();
+        if (created.reason == Reason{ReasonSource::CLibrary, EEXIST}) {
+            return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, existing.reason);
+        }
         return failed(FileNotFound, FailedAct::Create, FailedOn::File, given, created.reason);
     }
-    const FileLook look = platform.identify_file(existing.stream);
-    // The null device, a terminal or a FIFO has nothing to empty.
-    if (look.identified && look.identity.kind != FileKind::Regular) {
-        return hold_looked_at_stream(opened, existing.stream, look);
-    }
-    const Holder holder = holder_of(look);
-    const Outcome emptied = holder == Holder::Nobody ? platform.empty_regular_file(existing.stream) : Outcome{};
-    if (!emptied.succeeded) {
-        platform.close_file(existing.stream);
-        if (holder != Holder::Nobody) return failed(FileIoError, refusal_for(holder), FailedOn::File, given, look.reason);
-        return failed(FileIoError, FailedAct::Empty, FailedOn::File, given, emptied.reason);
-    }
-    return hold_looked_at_stream(opened, existing.stream, look);
+}
+
+// An Output open that has looked at a regular file has emptied it or
+// created it: the file's bytes are this run's alone. The null device or a
+// FIFO is nothing the run made.
+bool wrote_its_file(const ChannelEntry& opened) {
+    return opened.look && opened.look->identified && opened.look->identity.kind == FileKind::Regular;
 }
 
 }  // namespace
@@ -166,6 +199,7 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Cr
                                                                 : open_binary_file(name.c_str(), opened);
         if (result != NoError) return result;
         platform.set_buffer(opened.stream, ChannelBufferSize);
+        if (mode == Output && wrote_its_file(opened)) opened.output_name = std::move(name);
     }
     opened.mode = mode;
     opened.device = device;

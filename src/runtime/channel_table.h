@@ -11,6 +11,7 @@
 #include "runtime/channel_guard.h"
 #include "runtime/channels.h"
 #include "runtime/failure_record.h"
+#include "runtime/platform.h"
 #include "runtime/text.h"
 
 // What a channel's stream is; it decides how the stream is closed.
@@ -32,6 +33,10 @@ struct ChannelEntry {
     bool reader_left = false;     // a pipe's command no longer reads: its status alone decides
     // The file, once looked at; an Output open asks who it is.
     std::optional<FileLook> look;
+    // The name of an Output file that this run created or emptied, as it
+    // was opened, while `look` is that file: a failed run removes it.
+    // Empty for every other stream.
+    Text output_name;
     // Where the stream stands, when known: a read there needs no seek. A
     // fresh stream's place is not taken on trust, so its first read seeks,
     // unless it was looked at and found to be a regular file: that one was
@@ -52,8 +57,16 @@ inline FailedOn failed_on(Device device) {
     return FailedOn::File;
 }
 
+// An Output file that this run created or emptied and left unfinished:
+// closed after a loss, or still open when the run failed.
+struct UnfinishedOutput {
+    Text name;  // as it was opened; empty: no such file
+    FileIdentity identity;
+};
+
 struct ChannelTable {
     ChannelEntry entries[ChannelCount];
+    UnfinishedOutput unfinished[ChannelCount];  // one run seldom leaves more; beyond that, as written
     // No channel above this number has been opened since the table was
     // cleared, so a pass over the open channels stops here: a run that uses
     // channels 1 and 2 looks at two entries, not 255.

@@ -11,6 +11,7 @@
 #include "runtime/channel_opening.h"
 #include "runtime/channel_table.h"
 #include "runtime/platform.h"
+#include "runtime/unfinished_outputs.h"
 
 ChannelTable channel_table;
 
@@ -91,11 +92,6 @@ RuntimeErrorCode judge_command(const ChannelEntry& entry, const CommandEnd& end)
     return failed_on_channel(FileIoError, act, entry, end.reason);
 }
 
-// Closes one open channel and marks it closed. A file's flush and close
-// are examined; so are, on the channel's own close, a pipe's flush and its
-// command's status and a standard stream's flush. The closing pass only
-// forgets a pipe and a standard stream: at the end of the run nobody is
-// left to wait for the command, and end_run flushes the standard streams.
 bool any_channel_on(std::FILE* stream) {
     for (const ChannelEntry& entry : channel_table.entries) {
         if (entry.stream == stream) return true;
@@ -103,14 +99,22 @@ bool any_channel_on(std::FILE* stream) {
     return false;
 }
 
-// A loss is told before what the close itself says: it came first.
-RuntimeErrorCode close_entry(ChannelEntry& entry, bool own_close) {
+// Closes one open channel and marks it closed. A file's flush and close
+// are examined; so are, on the channel's own close, a pipe's flush and its
+// command's status and a standard stream's flush. The closing pass only
+// forgets a pipe and a standard stream: at the end of the run nobody is
+// left to wait for the command, and end_run flushes the standard streams.
+// An Output file that lost data, or that a failed run leaves open, is
+// unfinished. A loss is told before what the close itself says: it came
+// first.
+RuntimeErrorCode close_entry(ChannelEntry& entry, bool own_close, bool run_failed) {
     RuntimeErrorCode result = NoError;
     if (entry.device == FileDevice) {
         const bool flushed = flush_channel(entry);
         const Outcome closed = platform.close_file(entry.stream);
         if (!closed.succeeded) result = failed_on_channel(FileIoError, FailedAct::Close, entry, closed.reason);
         if (!flushed) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
+        if (result != NoError || run_failed) note_unfinished_output(entry);
     } else if (entry.device == PipeDevice && own_close) {
         const bool flushed = flush_channel(entry);
         result = judge_command(entry, platform.close_pipe(entry.stream));
@@ -126,11 +130,12 @@ RuntimeErrorCode close_entry(ChannelEntry& entry, bool own_close) {
     return result;
 }
 
-// Closes every file channel and forgets every other open channel.
-RuntimeErrorCode closing_pass() {
+// Closes every file channel and forgets every other open channel, at the
+// end of a failed run when `run_failed` says so.
+RuntimeErrorCode closing_pass(bool run_failed) {
     RuntimeErrorCode result = NoError;
     for (ChannelEntry& entry : entries_in_use()) {
-        if (entry.stream != nullptr && close_entry(entry, false) != NoError) result = FileIoError;
+        if (entry.stream != nullptr && close_entry(entry, false, run_failed) != NoError) result = FileIoError;
     }
     return result;
 }
@@ -198,19 +203,22 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
 }
 
 RuntimeErrorCode close_channel(ChannelNumber channel) {
-    if (channel == 0) return set_last_error(closing_pass());
+    if (channel == 0) return set_last_error(closing_pass(false));
     if (!in_range(channel)) {
         return set_last_error(failed(IllegalFunctionCall, FailedAct::NoSuchChannel, FailedOn::File, {}, {}, channel));
     }
     ChannelEntry* entry = open_entry(channel);
     if (entry == nullptr) return set_last_error(NoError);
-    return set_last_error(close_entry(*entry, true));
+    return set_last_error(close_entry(*entry, true, false));
 }
 
-// At the end of the process nobody is left to hear of a lost byte.
+// At the end of the process nobody is left to hear of a lost byte. The
+// files are closed before any is removed: Windows removes no open file.
 void close_all_channels() {
     if (!channel_table.exit_hook_registered) return;
-    closing_pass();
+    const bool failed = run_ends_in_failure();
+    closing_pass(failed);
+    if (failed) remove_unfinished_outputs();
     channel_table.exit_hook_registered = false;
 }
 
@@ -221,6 +229,10 @@ void print_to_channel(ChannelNumber channel, std::string_view text, bool line_en
 
 // A channel is open exactly while its stream is set; opening fills the rest.
 void clear_channel_table() {
-    for (ChannelEntry& entry : entries_in_use()) entry.stream = nullptr;
+    for (ChannelEntry& entry : entries_in_use()) {
+        entry.stream = nullptr;
+        entry.output_name = Text{};
+    }
     channel_table.highest_opened = 0;
+    forget_unfinished_outputs();
 }

@@ -54,11 +54,21 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes);
 // did not all reach the file (a refused write, a failed flush or close), or
 // when a pipe's command did not end with status 0 or a write to it failed
 // while it still read. A command may stop reading whenever it likes: only
-// its status tells whether it did its job.
+// its status tells whether it did its job. An Output file that this run
+// created or emptied and that lost data is left unfinished.
 RuntimeErrorCode close_channel(ChannelNumber channel);
 
-// The exit hook: closes every channel still open.
+// The exit hook: closes every channel still open. When the run ends in
+// failure, an Output file that this run created or emptied and that is
+// still open is unfinished too, and every unfinished output is removed,
+// unless it is reached through a symbolic link or has other names (those
+// are left as written), or its name now leads to another file.
 void close_all_channels();
+
+// True when a failed end of the run, now, would leave an unfinished output
+// in place, incomplete, because it is reached through a symbolic link or
+// has other names: for the line that says why a run failed.
+bool output_left_incomplete();
 
 // The channel branch of print_text.
 void print_to_channel(ChannelNumber channel, std::string_view text, bool line_end);

@@ -30,6 +30,7 @@ struct ErrorState {
     RuntimeErrorCode last_error = NoError;
     ErrorTrap trap = nullptr;
     std::FILE* flushed_at_end[MostStreamsFlushedAtEnd] = {};
+    bool ending_in_failure = false;
 };
 
 ErrorState errors;
@@ -90,7 +91,10 @@ void no_flush_at_end_run(std::FILE* stream) {
 
 void clear_end_run_flushes() {
     for (std::FILE*& slot : errors.flushed_at_end) slot = nullptr;
+    errors.ending_in_failure = false;
 }
+
+bool run_ends_in_failure() { return errors.ending_in_failure; }
 
 void end_run(std::int32_t status) {
     // The bytes and messages stay as they are; only the status tells that
@@ -99,6 +103,7 @@ void end_run(std::int32_t status) {
         if (stream == nullptr) continue;
         if (platform.flush(stream).outcome != WriteOutcome::Written && status == 0) status = 1;
     }
+    errors.ending_in_failure = status != 0;
     platform.exit_process(status);
     // Only a test's stand-in for the platform exit can come back here.
     std::abort();

@@ -44,6 +44,10 @@ ErrorTrap set_error_trap(ErrorTrap trap);
 // cannot write out its bytes.
 [[noreturn]] void end_run(std::int32_t status);
 
+// True once end_run ends the process with a status other than 0: the exit
+// hooks then know that the run failed.
+bool run_ends_in_failure();
+
 // Has end_run flush `stream`, whose bytes may wait in its buffer until the
 // end of the run, before the process exits: a run that would end with
 // status 0 ends with 1 when those bytes cannot be written.
@@ -52,5 +56,6 @@ void flush_at_end_run(std::FILE* stream);
 // Takes `stream` back from flush_at_end_run: no bytes of it wait any more.
 void no_flush_at_end_run(std::FILE* stream);
 
-// Forgets the streams of flush_at_end_run; part of runtime_start.
+// Forgets the streams of flush_at_end_run and how a run ended; part of
+// runtime_start.
 void clear_end_run_flushes();

@@ -57,6 +57,7 @@ enum class ReasonSource : std::uint8_t {
 struct Reason {
     ReasonSource source = ReasonSource::None;
     std::int32_t code = 0;
+    bool operator==(const Reason&) const = default;
 };
 
 // A stream that was opened, or none and why.
@@ -76,6 +77,16 @@ struct FileLook {
     bool identified;
     FileIdentity identity;  // when identified
     Reason reason;          // when not
+};
+
+// What a name itself leads to, a final symbolic link not followed: the file
+// and how many names it has, or a link, or why the platform cannot tell.
+struct NameLook {
+    bool identified;
+    bool link;              // the name is a symbolic link (on Windows, any reparse point)
+    FileIdentity identity;  // when identified and no link
+    std::uint32_t names;    // the file's hard links, when identified and no link
+    Reason reason;          // when not identified
 };
 
 // The bytes delivered, up to the count asked for, or a failure of the
@@ -125,7 +136,9 @@ struct Platform {
     // Files. No stream these open is inherited by a command or emptied by
     // its opening, and opening one to read never waits for the other end of
     // a FIFO.
-    // An existing file, never created.
+    // An existing file, never created: none when no file has the name (or
+    // a folder on its way is missing), and then the reason is the C
+    // library's ENOENT.
     Opened (*open_existing_file)(const char* name, FileAccess access, FileForm form);
     // A missing file, created exclusively: none when anything has the name
     // already, and then the reason is the C library's EEXIST.
@@ -134,6 +147,12 @@ struct Platform {
     FileLook (*identify_file)(std::FILE* stream);
     // Cuts the regular file under a stream just opened to no bytes.
     Outcome (*empty_regular_file)(std::FILE* stream);
+    // What `name` leads to, a final symbolic link not followed; a file is
+    // identified as identify_file identifies it, so that the two agree.
+    NameLook (*identify_name)(const char* name);
+    // Removes the name; the file goes with its last name. Windows removes
+    // no name of a file that is open.
+    Outcome (*remove_name)(const char* name);
 
     // Streams
     int (*set_buffer)(std::FILE* stream, std::size_t size);

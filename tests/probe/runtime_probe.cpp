@@ -5,15 +5,26 @@
 //   exit-hook FILE TEXT  print TEXT to an Output channel on FILE, after a failing
 //                        first open, then end_run(0); tells how often the exit
 //                        hook was registered and reports each file close
+//   unfinished FILE HOW STATUS [SWAP]
+//                       print to an Output channel on FILE, then either close
+//                       it with a close that fails (HOW "lost") or leave it
+//                       open (HOW "open"), tell whether the output would be
+//                       left incomplete, and end_run(STATUS); with SWAP, the
+//                       file SWAP is moved onto FILE just before the end of
+//                       the run looks at the name
 //   console FILE        writes known texts to standard output and reports in
 //                        FILE what the platform's console queries gave before
 //                        and after each of them
 //   pipe COMMAND [PATTERN]  print a line to COMMAND through a PIPE: channel,
 //                        after looking PATTERN up, and end with the close's code
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "runtime/channels.h"
 #include "runtime/console.h"
@@ -43,6 +54,42 @@ int counting_register_exit_hook(void (*hook)()) {
 Outcome reporting_close_file(std::FILE* stream) {
     print_text(0, "closed", true);
     return closed_by_platform(stream);
+}
+
+Outcome failing_close_file(std::FILE* stream) {
+    closed_by_platform(stream);
+    return {false, {ReasonSource::CLibrary, EIO}};
+}
+
+const char* swapped_in = nullptr;  // moved onto the name it is asked about, once
+NameLook (*identified_by_platform)(const char*) = nullptr;
+
+// Replaces an existing file on Windows too, as the C library's rename does
+// not; a swap that fails shows in the file the test finds.
+NameLook identify_name_after_a_swap(const char* name) {
+    std::error_code failed;
+    if (swapped_in != nullptr) std::filesystem::rename(std::exchange(swapped_in, nullptr), name, failed);
+    return identified_by_platform(name);
+}
+
+// The ways of leaving an Output file unfinished, and the status the run
+// then ends with.
+int leave_unfinished(const char* file, const std::string& how, int status, const char* swap) {
+    // The process ends inside this scope, with the swap in place.
+    PlatformOverride identify(&Platform::identify_name, identify_name_after_a_swap);
+    identified_by_platform = identify.original();
+    if (open_channel(1, file, Output) != NoError) return 101;
+    print_text(1, "partial", false);
+    if (how == "lost") {
+        PlatformOverride close(&Platform::close_file, failing_close_file);
+        closed_by_platform = close.original();
+        if (close_channel(1) != FileIoError) return 102;
+    } else if (how != "open") {
+        return 100;
+    }
+    print_text(0, output_left_incomplete() ? "incomplete yes" : "incomplete no", true);
+    swapped_in = swap;
+    end_run(status);
 }
 
 // Writes `bytes` to standard output through the platform, all of them.
@@ -118,6 +165,9 @@ int main(int argc, char** argv) {
         if (open_channel(1, std::string("PIPE:") + argv[2], Output) != NoError) return 101;
         print_text(1, "piped", true);
         end_run(close_channel(1));
+    }
+    if (action == "unfinished" && (argc == 5 || argc == 6)) {
+        return leave_unfinished(argv[2], argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : nullptr);
     }
     if (action == "console" && argc == 3) return report_console_geometry(argv[2]);
     return 100;

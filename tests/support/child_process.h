@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ struct ChildSetup {
     Stream input = Stream::Usual;
     Stream output = Stream::Usual;
     Stream error = Stream::Usual;
-    long file_size_limit = 0;  // the size no file may grow beyond, in bytes; 0: none
+    std::optional<long> file_size_limit = std::nullopt;  // the size no file may grow beyond, in bytes; none: no limit
 };
 
 // run_program with the child's standard streams and file-size limit as

@@ -52,11 +52,11 @@ bool set_up_descriptor(int descriptor, Stream stream, const std::string& capture
     return moved;
 }
 
-bool limit_file_size(long bytes) {
-    if (bytes == 0) return true;
+bool limit_file_size(const std::optional<long>& bytes) {
+    if (!bytes) return true;
     rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
-    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    limit.rlim_cur = static_cast<rlim_t>(*bytes);
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 

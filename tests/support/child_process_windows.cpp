@@ -122,7 +122,7 @@ ProcessResult run_wide_command_line(const fs::path& program, const std::wstring&
     };
     if (setup.input != Stream::Usual && setup.input != Stream::Closed) {
         result.start_failure = "Windows gives a child no other standard input than the null device or none";
-    } else if (setup.file_size_limit != 0) {
+    } else if (setup.file_size_limit) {
         result.start_failure = "Windows has no file-size limit";
     } else if (!handle_failure.empty()) {
         result.start_failure = handle_failure;

@@ -34,6 +34,8 @@
     FAILS(create_missing_file, EACCES)                 \
     FAILS(identify_file, EIO)                          \
     FAILS(empty_regular_file, EIO)                     \
+    FAILS(identify_name, EIO)                          \
+    FAILS(remove_name, EACCES)                         \
     FAILS(set_buffer, 0)                               \
     FAILS(seek, EINVAL)                                \
     FAILS(read_stream, EIO)                            \
@@ -98,6 +100,8 @@ Result failed_result(int error) {
         return {false, reason};
     } else if constexpr (std::is_same_v<Result, FileLook>) {
         return {false, {}, reason};
+    } else if constexpr (std::is_same_v<Result, NameLook>) {
+        return {false, false, {}, 0, reason};
     } else if constexpr (std::is_same_v<Result, ReadResult>) {
         return {0, true, reason};
     } else if constexpr (std::is_same_v<Result, WriteResult>) {

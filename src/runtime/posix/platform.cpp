@@ -110,13 +110,29 @@ Opened create_missing_file(const char* name, FileAccess access, FileForm) {
     return kept_above_standard_descriptors(stream, access == FileAccess::Write ? "w" : "r+");
 }
 
-FileLook identify_file(FILE* stream) {
-    struct stat status;
-    if (fstat(fileno(stream), &status) != 0) return {false, {}, reason_of_errno()};
+FileIdentity identity_of(const struct stat& status) {
     const FileKind kind = S_ISREG(status.st_mode)   ? FileKind::Regular
                           : S_ISDIR(status.st_mode) ? FileKind::Directory
                                                     : FileKind::Other;
-    return {true, {kind, status.st_dev, status.st_ino, true}, {}};
+    return {kind, status.st_dev, status.st_ino, true};
+}
+
+FileLook identify_file(FILE* stream) {
+    struct stat status;
+    if (fstat(fileno(stream), &status) != 0) return {false, {}, reason_of_errno()};
+    return {true, identity_of(status), {}};
+}
+
+NameLook identify_name(const char* name) {
+    struct stat status;
+    if (lstat(name, &status) != 0) return {false, false, {}, 0, reason_of_errno()};
+    if (S_ISLNK(status.st_mode)) return {true, true, {FileKind::Other, 0, 0}, 0, {}};
+    return {true, false, identity_of(status), static_cast<std::uint32_t>(status.st_nlink), {}};
+}
+
+Outcome remove_name(const char* name) {
+    if (unlink(name) == 0) return {true, {}};
+    return {false, reason_of_errno()};
 }
 
 Outcome empty_regular_file(FILE* stream) {
@@ -319,6 +335,8 @@ Platform platform = {
     .create_missing_file = create_missing_file,
     .identify_file = identify_file,
     .empty_regular_file = empty_regular_file,
+    .identify_name = identify_name,
+    .remove_name = remove_name,
     .set_buffer = set_buffer,
     .seek = seek,
     .read_stream = read_stream,

@@ -103,8 +103,12 @@ Opened open_descriptor(const char* name, FileAccess access, FileForm form, int c
     return {nullptr, reason};
 }
 
+// A name that is missing gives the contract's ENOENT, in place of the
+// system's ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
 Opened open_existing_file(const char* name, FileAccess access, FileForm form) {
-    return open_descriptor(name, access, form, 0);
+    Opened existing = open_descriptor(name, access, form, 0);
+    if (existing.stream == nullptr && errno == ENOENT) existing.reason = {ReasonSource::CLibrary, ENOENT};
+    return existing;
 }
 
 // A name that is there gives the contract's EEXIST, in place of the
@@ -153,6 +157,39 @@ FileLook identify_file(FILE* stream) {
     FileIdentity identity;
     if (!identify_disk_file(file, &identity)) return {false, {}, reason_of_system()};
     return {true, identity, {}};
+}
+
+// The name is opened as msvcrt.dll's _open opens it, through the narrow
+// call in the code page, but for its attributes alone and sharing
+// everything, so that it disturbs no stream open on the file; a final
+// reparse point, a symbolic link or a junction, is opened itself.
+NameLook identify_name(const char* name) {
+    const HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {false, false, {}, 0, reason_of_system()};
+    NameLook look{true, false, {}, 0, {}};
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) == 0) {
+        look = {false, false, {}, 0, reason_of_system()};
+    } else if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        look.link = true;
+    } else if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) == 0 ||
+               !identify_disk_file(file, &look.identity)) {
+        look = {false, false, {}, 0, reason_of_system()};
+    } else {
+        look.names = standard.NumberOfLinks;
+    }
+    CloseHandle(file);
+    return look;
+}
+
+// The narrow call, as the name was opened.
+Outcome remove_name(const char* name) {
+    forget_reason();
+    if (_unlink(name) == 0) return {true, {}};
+    return {false, reason_of_c_library()};
 }
 
 // A file just opened stands at its start, where SetEndOfFile cuts it.
@@ -303,6 +340,8 @@ Platform platform = {
     .create_missing_file = create_missing_file,
     .identify_file = identify_file,
     .empty_regular_file = empty_regular_file,
+    .identify_name = identify_name,
+    .remove_name = remove_name,
     .set_buffer = c_library::set_buffer,
     .seek = c_library::seek,
     .read_stream = c_library::read_stream,
