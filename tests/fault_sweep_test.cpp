@@ -103,7 +103,7 @@ bool ends_with(const std::string& text, const std::string& tail) {
 // there before, or, through a command or CON:, to standard output between
 // the console's lines, where the channel's close sends them on.
 struct LineSweep {
-    const char* what;
+    const char* what;  // also the test's name
     std::string command_line;
     bool lines_on_standard_output;
     std::optional<std::string> output_before;
@@ -116,10 +116,10 @@ const char* const CopyingCommand = "PIPE:cat";
 #endif
 
 const LineSweep LineSweeps[] = {
-    {"a new file", "glyphform ball.raw", false, std::nullopt},
-    {"a file there before", "glyphform ball.raw", false, "OLD LINES\n"},
-    {"a command", std::string("glyphform ball.raw -o ") + CopyingCommand, true, std::nullopt},
-    {"standard output", "glyphform ball.raw -o CON:", true, std::nullopt},
+    {"NewFile", "glyphform ball.raw", false, std::nullopt},
+    {"FileThereBefore", "glyphform ball.raw", false, "OLD LINES\n"},
+    {"Command", std::string("glyphform ball.raw -o ") + CopyingCommand, true, std::nullopt},
+    {"StandardOutput", "glyphform ball.raw -o CON:", true, std::nullopt},
 };
 
 // The calls a failed run needs to tell the file it wrote under the
@@ -142,64 +142,69 @@ std::vector<std::string> failed_calls_of(const ProcessResult& process) {
     return calls;
 }
 
-TEST(FaultSweep, EveryFailedCallEndsInADefinedState) {
-    for (const LineSweep& line_sweep : LineSweeps) {
-        SCOPED_TRACE(line_sweep.what);
-        const std::string lines = line_sweep.lines_on_standard_output ? sprite_source(Sprite) : "";
-        const std::string done_console = Banner + converting_line("ball.raw") + lines + Done;
-        const Sweep sweep{line_sweep.command_line, "", line_sweep.output_before};
-        const SweepRun clean = run_with_fault(sweep, 0, FaultMode::Once);
-        ASSERT_EQ(clean.process.exit_code, 0) << clean.process.output << clean.process.error;
-        ASSERT_EQ(clean.process.output, done_console);
-        ASSERT_EQ(clean.output, line_sweep.lines_on_standard_output ? "" : sprite_source(Sprite));
-        ASSERT_GT(clean.calls, 63) << "a read for each byte at the least";
+// Each sweep restarts the program for every platform call of its run, so
+// each is a test of its own, which ctest runs beside the others.
+class FaultSweep : public ::testing::TestWithParam<LineSweep> {};
 
-        int done_runs = 0, failed_runs = 0;
-        for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
-            for (int n = 1; n <= clean.calls; ++n) {
-                const SweepRun run = run_with_fault(sweep, n, mode);
-                const ProcessResult& process = run.process;
-                const bool console_failed = process.error.find("failed write_console") != std::string::npos;
-                SCOPED_TRACE(describe(n, mode, process));
-                ASSERT_FALSE(process.timed_out);
-                EXPECT_EQ(run.input_after, Sprite);
-                if (process.exit_code == 0) {
-                    ++done_runs;
-                    EXPECT_EQ(run.output_exists, !line_sweep.lines_on_standard_output);
-                    if (run.output_exists) {
-                        EXPECT_EQ(run.output, sprite_source(Sprite));
-                    }
-                    if (!console_failed) {
-                        EXPECT_EQ(process.output, done_console);
-                    }
-                } else {
-                    ++failed_runs;
-                    EXPECT_EQ(process.exit_code, 1);
-                    EXPECT_EQ(process.output.find("Done!"), std::string::npos);
-                    // A command still running when the trap ends the run
-                    // writes what it got once the run has gone.
-                    const bool trapped = line_sweep.lines_on_standard_output
-                                             ? process.output.find(TrapLines) != std::string::npos
-                                             : ends_with(process.output, TrapLines);
-                    if (!console_failed) {
-                        EXPECT_TRUE(trapped || process.output == Banner + BadFilename) << process.output;
-                    }
-                    if (!removal_could_not_look(failed_calls_of(process))) {
-                        EXPECT_TRUE(!run.output_exists || (line_sweep.output_before && run.output == *line_sweep.output_before))
-                            << "the output holds " << ::testing::PrintToString(run.output);
-                    }
+TEST_P(FaultSweep, EveryFailedCallEndsInADefinedState) {
+    const LineSweep& line_sweep = GetParam();
+    const std::string lines = line_sweep.lines_on_standard_output ? sprite_source(Sprite) : "";
+    const std::string done_console = Banner + converting_line("ball.raw") + lines + Done;
+    const Sweep sweep{line_sweep.command_line, "", line_sweep.output_before};
+    const SweepRun clean = run_with_fault(sweep, 0, FaultMode::Once);
+    ASSERT_EQ(clean.process.exit_code, 0) << clean.process.output << clean.process.error;
+    ASSERT_EQ(clean.process.output, done_console);
+    ASSERT_EQ(clean.output, line_sweep.lines_on_standard_output ? "" : sprite_source(Sprite));
+    ASSERT_GT(clean.calls, 63) << "a read for each byte at the least";
+
+    int done_runs = 0, failed_runs = 0;
+    for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {
+        for (int n = 1; n <= clean.calls; ++n) {
+            const SweepRun run = run_with_fault(sweep, n, mode);
+            const ProcessResult& process = run.process;
+            const bool console_failed = process.error.find("failed write_console") != std::string::npos;
+            SCOPED_TRACE(describe(n, mode, process));
+            ASSERT_FALSE(process.timed_out);
+            EXPECT_EQ(run.input_after, Sprite);
+            if (process.exit_code == 0) {
+                ++done_runs;
+                EXPECT_EQ(run.output_exists, !line_sweep.lines_on_standard_output);
+                if (run.output_exists) {
+                    EXPECT_EQ(run.output, sprite_source(Sprite));
+                }
+                if (!console_failed) {
+                    EXPECT_EQ(process.output, done_console);
+                }
+            } else {
+                ++failed_runs;
+                EXPECT_EQ(process.exit_code, 1);
+                EXPECT_EQ(process.output.find("Done!"), std::string::npos);
+                // A command still running when the trap ends the run
+                // writes what it got once the run has gone.
+                const bool trapped = line_sweep.lines_on_standard_output
+                                         ? process.output.find(TrapLines) != std::string::npos
+                                         : ends_with(process.output, TrapLines);
+                if (!console_failed) {
+                    EXPECT_TRUE(trapped || process.output == Banner + BadFilename) << process.output;
+                }
+                if (!removal_could_not_look(failed_calls_of(process))) {
+                    EXPECT_TRUE(!run.output_exists || (line_sweep.output_before && run.output == *line_sweep.output_before))
+                        << "the output holds " << ::testing::PrintToString(run.output);
                 }
             }
         }
-        // Both outcomes occur: some failures are harmless, most end the run.
-        EXPECT_GT(done_runs, 0);
-        EXPECT_GT(failed_runs, 0);
     }
+    // Both outcomes occur: some failures are harmless, most end the run.
+    EXPECT_GT(done_runs, 0);
+    EXPECT_GT(failed_runs, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(LinesTo, FaultSweep, ::testing::ValuesIn(LineSweeps),
+                         [](const ::testing::TestParamInfo<LineSweep>& sweep) { return std::string(sweep.param.what); });
 
 // An output that names the input is refused; no lack of storage may get it
 // past that check and empty the input.
-TEST(FaultSweep, NoFailedAllocationEmptiesTheInput) {
+TEST(AllocationSweep, NoFailedAllocationEmptiesTheInput) {
     const Sweep sweep{"glyphform ball.raw -o ball.raw", "allocate"};
     const SweepRun clean = run_with_fault(sweep, 0, FaultMode::Once);
     ASSERT_EQ(clean.process.output, Banner + converting_line("ball.raw") + TrapLines);
