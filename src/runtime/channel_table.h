@@ -57,16 +57,8 @@ inline FailedOn failed_on(Device device) {
     return FailedOn::File;
 }
 
-// An Output file that this run created or emptied and left unfinished:
-// closed after a loss, or still open when the run failed.
-struct UnfinishedOutput {
-    Text name;  // as it was opened; empty: no such file
-    FileIdentity identity;
-};
-
 struct ChannelTable {
     ChannelEntry entries[ChannelCount];
-    UnfinishedOutput unfinished[ChannelCount];  // one run seldom leaves more; beyond that, as written
     // No channel above this number has been opened since the table was
     // cleared, so a pass over the open channels stops here: a run that uses
     // channels 1 and 2 looks at two entries, not 255.
@@ -74,7 +66,7 @@ struct ChannelTable {
     bool exit_hook_registered = false;  // not reset by clear_channel_table: one hook per process
 };
 
-extern ChannelTable channel_table;
+extern ChannelTable& channel_table;
 
 // Every entry that may be open, in ascending order.
 inline std::span<ChannelEntry> entries_in_use() {

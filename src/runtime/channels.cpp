@@ -13,7 +13,19 @@
 #include "runtime/platform.h"
 #include "runtime/unfinished_outputs.h"
 
-ChannelTable channel_table;
+namespace {
+
+// The table is never destroyed: the exit hook has closed every channel by
+// then, and a destructor would only pass over 255 empty entries.
+union LastingChannelTable {
+    ChannelTable table{};
+    ~LastingChannelTable() {}
+};
+LastingChannelTable lasting_channel_table;
+
+}  // namespace
+
+ChannelTable& channel_table = lasting_channel_table.table;
 
 namespace {
 

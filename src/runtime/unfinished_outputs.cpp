@@ -20,11 +20,30 @@
 // other names is left as written, incomplete.
 #include "runtime/unfinished_outputs.h"
 
+#include <new>
 #include <utility>
 
 #include "runtime/platform.h"
 
 namespace {
+
+// An Output file that this run created or emptied and left unfinished:
+// closed after a loss, or still open when the run failed. Only a failure
+// leaves one, so each is kept in storage of its own, taken when it is left;
+// a run that succeeds keeps none. Without storage for it, a file is left as
+// written.
+struct UnfinishedOutput {
+    Text name;  // as it was opened
+    FileIdentity identity;
+    UnfinishedOutput* next;
+};
+
+UnfinishedOutput* unfinished_outputs = nullptr;  // the one left last first
+
+void forget(UnfinishedOutput* output) {
+    output->~UnfinishedOutput();
+    platform.release(output);
+}
 
 // What a failed run may do with the name of a file it left unfinished.
 enum class Removal {
@@ -55,34 +74,38 @@ bool holds_an_output_written_by_the_run(const ChannelEntry& entry) {
 
 void note_unfinished_output(ChannelEntry& entry) {
     if (!holds_an_output_written_by_the_run(entry)) return;
-    for (UnfinishedOutput& output : channel_table.unfinished) {
-        if (!output.name.empty()) continue;
-        output.name = std::move(entry.output_name);
-        output.identity = entry.look->identity;
-        return;
-    }
+    void* storage = platform.allocate(sizeof(UnfinishedOutput));
+    if (storage == nullptr) return;
+    unfinished_outputs =
+        new (storage) UnfinishedOutput{std::move(entry.output_name), entry.look->identity, unfinished_outputs};
 }
 
 void remove_unfinished_outputs() {
-    for (UnfinishedOutput& output : channel_table.unfinished) {
-        if (output.name.empty() || removal_of(output.name.c_str(), output.identity) != Removal::Remove) continue;
+    for (UnfinishedOutput** link = &unfinished_outputs; *link != nullptr;) {
+        UnfinishedOutput* output = *link;
+        if (removal_of(output->name.c_str(), output->identity) != Removal::Remove) {
+            link = &output->next;
+            continue;
+        }
         // At the end of the run nobody is left to hear that the removal failed.
-        platform.remove_name(output.name.c_str());
-        output = UnfinishedOutput{};
+        platform.remove_name(output->name.c_str());
+        *link = output->next;
+        forget(output);
     }
 }
 
 void forget_unfinished_outputs() {
-    for (UnfinishedOutput& output : channel_table.unfinished) output = UnfinishedOutput{};
+    while (UnfinishedOutput* output = unfinished_outputs) {
+        unfinished_outputs = output->next;
+        forget(output);
+    }
 }
 
 bool output_left_incomplete() {
-    for (const UnfinishedOutput& output : channel_table.unfinished) {
-        if (!output.name.empty() && removal_of(output.name.c_str(), output.identity) == Removal::LeaveIncomplete) {
-            return true;
-        }
+    for (const UnfinishedOutput* output = unfinished_outputs; output != nullptr; output = output->next) {
+        if (removal_of(output->name.c_str(), output->identity) == Removal::LeaveIncomplete) return true;
     }
-    for (const ChannelEntry& entry : channel_table.entries) {
+    for (const ChannelEntry& entry : entries_in_use()) {
         if (entry.stream != nullptr && holds_an_output_written_by_the_run(entry) &&
             removal_of(entry.output_name.c_str(), entry.look->identity) == Removal::LeaveIncomplete) {
             return true;
