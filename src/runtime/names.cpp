@@ -2,9 +2,30 @@
 
 #include <cstring>
 
+namespace {
+
+// Where the part after the last `separator` of `name` begins, the search
+// starting at `from`: memchr finds each separator many bytes at a time,
+// where a search from the end would look at every byte of the last part
+// for both separators.
+const char* after_last(std::string_view name, const char* from, char separator) {
+    const char* const end = name.data() + name.size();
+    while (from < end) {
+        const void* found = std::memchr(from, separator, static_cast<std::size_t>(end - from));
+        if (found == nullptr) break;
+        from = static_cast<const char*>(found) + 1;
+    }
+    return from;
+}
+
+}  // namespace
+
+// A backslash before the last slash is no last separator, so the second
+// search starts after it.
 std::string_view last_name_part(std::string_view name) {
-    const std::size_t separator = name.find_last_of("/\\");
-    return separator == std::string_view::npos ? name : name.substr(separator + 1);
+    const char* const after_slash = after_last(name, name.data(), '/');
+    const char* const start = after_last(name, after_slash, '\\');
+    return name.substr(static_cast<std::size_t>(start - name.data()));
 }
 
 // One search for each wildcard, many bytes at a time; find_first_of would
