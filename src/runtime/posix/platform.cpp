@@ -18,6 +18,7 @@
 #include "runtime/platform_c_library.h"
 #include "runtime/posix/pipe.h"
 #include "runtime/posix/process_start.h"
+#include "runtime/posix/read_only_stream.h"
 #include "runtime/posix/search.h"
 
 namespace {
@@ -55,21 +56,58 @@ bool write_console_wide(ConsoleHandle, const char16_t*, std::uint32_t, std::uint
 // An open takes the lowest free descriptor, so a file that gets 0, 1 or 2
 // has found that standard descriptor closed, and nothing has been written
 // to it yet: it moves above the standard descriptors, which are then held
-// by the root folder (posix_hold_closed_standard_descriptors).
-Opened kept_above_standard_descriptors(FILE* stream, const char* stream_mode) {
-    if (fileno(stream) > STDERR_FILENO) return {stream, {}};
-    const int moved = fcntl(fileno(stream), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+// by the root folder (posix_hold_closed_standard_descriptors). Moving is
+// a copy above them, the caller's close of the one below, and the hold.
+int copied_above_standard_descriptors(int descriptor, Reason& reason) {
+    const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     // Under a descriptor limit of three or less there is no descriptor above
     // them, which fcntl calls an invalid argument: to the user it is what
     // an open under that limit meets, too many open files.
-    const Reason reason = errno == EINVAL ? Reason{ReasonSource::CLibrary, EMFILE} : reason_of_errno();
+    if (copy < 0) reason = errno == EINVAL ? Reason{ReasonSource::CLibrary, EMFILE} : reason_of_errno();
+    return copy;
+}
+
+// The moved descriptor once the standard ones are held, or -1 and why.
+int held_below(int moved, Reason& reason) {
+    if (moved < 0) return -1;
+    if (posix_hold_closed_standard_descriptors()) return moved;
+    reason = reason_of_errno();
+    close(moved);
+    return -1;
+}
+
+int kept_above_standard_descriptors(int descriptor, Reason& reason) {
+    if (descriptor > STDERR_FILENO) return descriptor;
+    const int moved = copied_above_standard_descriptors(descriptor, reason);
+    close(descriptor);
+    return held_below(moved, reason);
+}
+
+Opened kept_above_standard_descriptors(FILE* stream, const char* stream_mode) {
+    if (fileno(stream) > STDERR_FILENO) return {stream, {}};
+    Reason reason;
+    int moved = copied_above_standard_descriptors(fileno(stream), reason);
     fclose(stream);
+    moved = held_below(moved, reason);
     if (moved < 0) return {nullptr, reason};
-    FILE* kept = posix_hold_closed_standard_descriptors() ? fdopen(moved, stream_mode) : nullptr;
+    FILE* kept = fdopen(moved, stream_mode);
     if (kept != nullptr) return {kept, {}};
     const Reason failed = reason_of_errno();
     close(moved);
     return {nullptr, failed};
+}
+
+// A file opened for reading alone gets a stream of this layer's own, which
+// needs no call for the descriptor's flags.
+Opened read_only_stream(int descriptor) {
+    Reason reason;
+    descriptor = kept_above_standard_descriptors(descriptor, reason);
+    if (descriptor < 0) return {nullptr, reason};
+    FILE* stream = posix_read_only_stream(descriptor);
+    if (stream != nullptr) return {stream, {}};
+    reason = reason_of_errno();
+    close(descriptor);
+    return {nullptr, reason};
 }
 
 // Every file is opened here. Its descriptor is closed on exec, so no
@@ -81,13 +119,13 @@ Opened open_descriptor(const char* name, FileAccess access, int creation) {
     const char* stream_mode = "w";  // fdopen's "w" keeps the file's bytes
     if (access == FileAccess::Read) {
         flags = O_RDONLY | O_NONBLOCK;
-        stream_mode = "r";
     } else if (access == FileAccess::ReadWrite) {
         flags = O_RDWR | O_NONBLOCK;
         stream_mode = "r+";
     }
     const int descriptor = open(name, flags | creation | O_CLOEXEC, 0666);
     if (descriptor < 0) return {nullptr, reason_of_errno()};
+    if (access == FileAccess::Read) return read_only_stream(descriptor);
     FILE* stream = fdopen(descriptor, stream_mode);
     if (stream != nullptr) return kept_above_standard_descriptors(stream, stream_mode);
     const Reason reason = reason_of_errno();
@@ -119,7 +157,7 @@ FileIdentity identity_of(const struct stat& status) {
 
 FileLook identify_file(FILE* stream) {
     struct stat status;
-    if (fstat(fileno(stream), &status) != 0) return {false, {}, reason_of_errno()};
+    if (fstat(posix_descriptor_of(stream), &status) != 0) return {false, {}, reason_of_errno()};
     return {true, identity_of(status), {}};
 }
 
@@ -198,7 +236,7 @@ Outcome seek(FILE* stream, long offset) {
 // The descriptor moves to the noted place, and the stream, which holds
 // nothing, reads and writes on from there.
 bool take_up_noted_place(StreamBuffer& slot, FILE* stream) {
-    if (lseek(fileno(stream), slot.place, SEEK_SET) < 0) return false;
+    if (lseek(posix_descriptor_of(stream), slot.place, SEEK_SET) < 0) return false;
     clearerr_unlocked(stream);
     slot.place_noted = false;
     return true;
@@ -219,7 +257,7 @@ ReadResult read_several(void* bytes, std::size_t count, FILE* stream) {
     if (slot == nullptr || !slot->place_noted || slot->ended_at_place) return read_several(bytes, count, stream);
     ssize_t got;
     do {
-        got = pread(fileno(stream), bytes, count, slot->place);
+        got = pread(posix_descriptor_of(stream), bytes, count, slot->place);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return {0, true, reason_of_errno()};
     slot->place += got;
