@@ -57,13 +57,15 @@ inline FailedOn failed_on(Device device) {
     return FailedOn::File;
 }
 
+// The two counts come first, on the page of the first entries: a run that
+// uses a few channels touches one page of the table.
 struct ChannelTable {
-    ChannelEntry entries[ChannelCount];
     // No channel above this number has been opened since the table was
     // cleared, so a pass over the open channels stops here: a run that uses
     // channels 1 and 2 looks at two entries, not 255.
     ChannelNumber highest_opened = 0;
     bool exit_hook_registered = false;  // not reset by clear_channel_table: one hook per process
+    ChannelEntry entries[ChannelCount];
 };
 
 extern ChannelTable& channel_table;
