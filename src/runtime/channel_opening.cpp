@@ -1,6 +1,7 @@
 #include "runtime/channel_opening.h"
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "runtime/failure_record.h"
@@ -14,6 +15,9 @@ constexpr std::size_t PipePrefixLength = 5;  // "PIPE:"
 // Device names are matched as the caller wrote them, before any separator
 // is turned round, so "/DEV/CON" is a file name and "\DEV\CON" is not.
 Device device_of(const char* name) {
+    // Every device name but "\\DEV\\CON" ends in a colon, which a name
+    // seldom holds: the comparisons are for the names that may be one.
+    if (std::strchr(name, ':') == nullptr && name[0] != '\\') return FileDevice;
     for (const char* console_name : {"CONS:", "CON:", "\\DEV\\CON"}) {
         if (platform.compare_ignoring_case(name, console_name) == 0) return StandardOutputDevice;
     }
