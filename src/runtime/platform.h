@@ -45,7 +45,7 @@ struct FileIdentity {
 };
 
 // Where a reason's code comes from, and so how it reads.
-enum class ReasonSource : std::uint8_t {
+enum class ReasonSource : std::int32_t {
     None,      // the call succeeded, or the platform gave no reason
     CLibrary,  // an errno value of the C library
     System,    // a Windows system error code

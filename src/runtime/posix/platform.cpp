@@ -317,15 +317,16 @@ bool wrote_all(const void* bytes, std::size_t count, FILE* stream) {
 }
 
 // A pipe whose reader has left refuses every write with EPIPE; the signal
-// that would come with it is blocked from the start.
-WriteResult write_result(bool succeeded) {
-    if (succeeded) return {WriteOutcome::Written, {}};
+// that would come with it is blocked from the start. A failure has failed
+// in write(2), which left its errno; reading it is kept out of line, so
+// that a piece that went in returns at once.
+[[gnu::cold, gnu::noinline]] WriteResult failed_write() {
     return {errno == EPIPE ? WriteOutcome::ReaderGone : WriteOutcome::Failed, reason_of_errno()};
 }
 
-// A write that fails has failed in write(2), which left its errno.
 WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
-    return write_result(wrote_all(bytes, count, stream));
+    if (wrote_all(bytes, count, stream)) return {WriteOutcome::Written, {}};
+    return failed_write();
 }
 
 // The C library's fclose may report success over a flush that failed, so
@@ -334,7 +335,7 @@ WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
 // give: the write that failed gave it.
 WriteResult flush(FILE* stream) {
     errno = 0;
-    if (fflush(stream) != 0) return write_result(false);
+    if (fflush(stream) != 0) return failed_write();
     return {ferror(stream) ? WriteOutcome::Failed : WriteOutcome::Written, {}};
 }
 
