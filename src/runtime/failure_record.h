@@ -58,8 +58,9 @@ struct FailureRecord {
 void record_failure(FailedAct act, FailedOn on, std::string_view name, Reason reason = {},
                     std::int32_t number = 0);
 // Records the failure and returns `code`, for the failed operation to
-// return and record in its turn.
-RuntimeErrorCode failed(RuntimeErrorCode code, FailedAct act, FailedOn on, std::string_view name,
+// return and record in its turn. Cold: the paths that lead here are the
+// rare ones, and the operations' common paths stay free of the recording.
+[[gnu::cold]] RuntimeErrorCode failed(RuntimeErrorCode code, FailedAct act, FailedOn on, std::string_view name,
                         Reason reason = {}, std::int32_t number = 0);
 const FailureRecord& last_failure();
 // Forgets the record; part of runtime_start.
