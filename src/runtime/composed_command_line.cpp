@@ -7,12 +7,15 @@ namespace {
 // The bytes that the splitting rules never hand back inside an argument.
 constexpr const char* UncarriedBytes = "\"\r";
 
-bool is_uncarried(char byte) { return byte != '\0' && std::strchr(UncarriedBytes, byte) != nullptr; }
-
+// The path goes in by runs between the bytes it loses, each run found by
+// the C library many bytes at a time.
 void append_program_path(std::string& line, const char* path) {
     line += '"';
-    for (const char* at = path; *at != '\0'; ++at) {
-        if (!is_uncarried(*at)) line += *at;
+    for (const char* at = path; *at != '\0';) {
+        const std::size_t run = std::strcspn(at, UncarriedBytes);
+        line.append(at, run);
+        at += run;
+        if (*at != '\0') ++at;  // a double quote or a carriage return, dropped
     }
     line += '"';
 }
