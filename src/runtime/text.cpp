@@ -5,7 +5,15 @@
 
 #include "runtime/platform.h"
 
-Text::Text(std::string_view bytes) : Text(bytes, {}, {}) {}
+// The one-piece text that most callers make, without the pieces' loop.
+Text::Text(std::string_view bytes) {
+    if (bytes.empty()) return;
+    bytes_ = static_cast<char*>(platform.allocate(bytes.size() + 1));
+    if (bytes_ == nullptr) return;
+    std::memcpy(bytes_, bytes.data(), bytes.size());
+    bytes_[bytes.size()] = '\0';
+    length_ = bytes.size();
+}
 
 Text::Text(std::string_view first, std::string_view second, std::string_view third) {
     const std::size_t length = first.size() + second.size() + third.size();
