@@ -188,6 +188,29 @@ TEST_F(ChannelClose, AFailedRunRemovesTheOutputItLeftUnfinished) {
     }
 }
 
+// Each of the outputs that a failed run left unfinished is removed, and one
+// that has a second name is left as written, wherever it stands among them.
+TEST_F(ChannelClose, AFailedRunRemovesEveryOutputItLeftUnfinished) {
+    for (int linked = 0; linked < 3; ++linked) {
+        SCOPED_TRACE("output " + std::to_string(linked) + " has a second name");
+        std::vector<std::string> words = {"unfinished-each"};
+        for (int output = 0; output < 3; ++output) {
+            const std::string name = path("out" + std::to_string(output) + ".asm");
+            fs::remove(name);
+            write_file(name, "OLD");
+            words.push_back(name);
+        }
+        fs::remove(path("second.asm"));
+        fs::create_hard_link(words[1 + linked], path("second.asm"));
+        const ProcessResult run = run_program(RUNTIME_PROBE, words);
+        EXPECT_EQ(run.exit_code, 1);
+        for (int output = 0; output < 3; ++output) {
+            EXPECT_EQ(fs::exists(words[1 + output]), output == linked) << output;
+        }
+        EXPECT_EQ(read_file(path("second.asm")), "partial");
+    }
+}
+
 // Only a regular file that the run itself created or emptied is removed,
 // and only under its only name, reached directly: a file with a second
 // name, or reached through a symbolic link, is left as written and said to

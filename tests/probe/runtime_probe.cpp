@@ -12,6 +12,9 @@
 //                       left incomplete, and end_run(STATUS); with SWAP, the
 //                       file SWAP is moved onto FILE just before the end of
 //                       the run looks at the name
+//   unfinished-each FILE...
+//                       print to an Output channel on each FILE in turn and
+//                       close it with a close that fails, then end_run(1)
 //   console FILE        writes known texts to standard output and reports in
 //                        FILE what the platform's console queries gave before
 //                        and after each of them
@@ -92,6 +95,19 @@ int leave_unfinished(const char* file, const std::string& how, int status, const
     end_run(status);
 }
 
+// Leaves every file of `files` unfinished, one after the other on the same
+// channel, and ends the run in failure.
+int leave_each_unfinished(char** files, int count) {
+    PlatformOverride close(&Platform::close_file, failing_close_file);
+    closed_by_platform = close.original();
+    for (int at = 0; at < count; ++at) {
+        if (open_channel(1, files[at], Output) != NoError) return 101;
+        print_text(1, "partial", false);
+        if (close_channel(1) != FileIoError) return 102;
+    }
+    end_run(1);
+}
+
 // Writes `bytes` to standard output through the platform, all of them.
 bool write_out(ConsoleHandle output, const char* bytes) {
     const auto count = static_cast<std::uint32_t>(std::strlen(bytes));
@@ -169,6 +185,7 @@ int main(int argc, char** argv) {
     if (action == "unfinished" && (argc == 5 || argc == 6)) {
         return leave_unfinished(argv[2], argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : nullptr);
     }
+    if (action == "unfinished-each" && argc >= 3) return leave_each_unfinished(argv + 2, argc - 2);
     if (action == "console" && argc == 3) return report_console_geometry(argv[2]);
     return 100;
 }
