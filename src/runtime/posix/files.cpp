@@ -1,0 +1,147 @@
+// Files on POSIX: opening them (closed on exec, never waiting for a FIFO,
+// never on a standard descriptor), what a stream or a name stands on,
+// removing a name and emptying a file.
+#include "runtime/posix/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/platform_c_library.h"
+#include "runtime/posix/process_start.h"
+#include "runtime/posix/read_only_stream.h"
+
+namespace {
+
+using c_library::reason_of_errno;
+
+// An open takes the lowest free descriptor, so a file that gets 0, 1 or 2
+// has found that standard descriptor closed, and nothing has been written
+// to it yet: it moves above the standard descriptors, which are then held
+// by the root folder (posix_hold_closed_standard_descriptors). Moving is
+// a copy above them, the caller's close of the one below, and the hold.
+int copied_above_standard_descriptors(int descriptor, Reason& reason) {
+    const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    // Under a descriptor limit of three or less there is no descriptor above
+    // them, which fcntl calls an invalid argument: to the user it is what
+    // an open under that limit meets, too many open files.
+    if (copy < 0) reason = errno == EINVAL ? Reason{ReasonSource::CLibrary, EMFILE} : reason_of_errno();
+    return copy;
+}
+
+// The moved descriptor once the standard ones are held, or -1 and why.
+int held_below(int moved, Reason& reason) {
+    if (moved < 0) return -1;
+    if (posix_hold_closed_standard_descriptors()) return moved;
+    reason = reason_of_errno();
+    close(moved);
+    return -1;
+}
+
+int kept_above_standard_descriptors(int descriptor, Reason& reason) {
+    if (descriptor > STDERR_FILENO) return descriptor;
+    const int moved = copied_above_standard_descriptors(descriptor, reason);
+    close(descriptor);
+    return held_below(moved, reason);
+}
+
+Opened kept_above_standard_descriptors(FILE* stream, const char* stream_mode) {
+    if (fileno(stream) > STDERR_FILENO) return {stream, {}};
+    Reason reason;
+    int moved = copied_above_standard_descriptors(fileno(stream), reason);
+    fclose(stream);
+    moved = held_below(moved, reason);
+    if (moved < 0) return {nullptr, reason};
+    FILE* kept = fdopen(moved, stream_mode);
+    if (kept != nullptr) return {kept, {}};
+    const Reason failed = reason_of_errno();
+    close(moved);
+    return {nullptr, failed};
+}
+
+// A file opened for reading alone gets a stream of this layer's own, which
+// needs no call for the descriptor's flags.
+Opened read_only_stream(int descriptor) {
+    Reason reason;
+    descriptor = kept_above_standard_descriptors(descriptor, reason);
+    if (descriptor < 0) return {nullptr, reason};
+    FILE* stream = posix_read_only_stream(descriptor);
+    if (stream != nullptr) return {stream, {}};
+    reason = reason_of_errno();
+    close(descriptor);
+    return {nullptr, reason};
+}
+
+// Every file is opened here. Its descriptor is closed on exec, so no
+// command inherits it. Opening to read does not wait: a FIFO without a
+// writer would hold the run before anyone could look at what was opened.
+// The form makes no difference: the line end is LF either way.
+Opened open_descriptor(const char* name, FileAccess access, int creation) {
+    int flags = O_WRONLY;
+    const char* stream_mode = "w";  // fdopen's "w" keeps the file's bytes
+    if (access == FileAccess::Read) {
+        flags = O_RDONLY | O_NONBLOCK;
+    } else if (access == FileAccess::ReadWrite) {
+        flags = O_RDWR | O_NONBLOCK;
+        stream_mode = "r+";
+    }
+    const int descriptor = open(name, flags | creation | O_CLOEXEC, 0666);
+    if (descriptor < 0) return {nullptr, reason_of_errno()};
+    if (access == FileAccess::Read) return read_only_stream(descriptor);
+    FILE* stream = fdopen(descriptor, stream_mode);
+    if (stream != nullptr) return kept_above_standard_descriptors(stream, stream_mode);
+    const Reason reason = reason_of_errno();
+    close(descriptor);
+    return {nullptr, reason};
+}
+
+FileIdentity identity_of(const struct stat& status) {
+    const FileKind kind = S_ISREG(status.st_mode)   ? FileKind::Regular
+                          : S_ISDIR(status.st_mode) ? FileKind::Directory
+                                                    : FileKind::Other;
+    return {kind, status.st_dev, status.st_ino, true};
+}
+
+}  // namespace
+
+Opened posix_open_existing_file(const char* name, FileAccess access, FileForm) {
+    return open_descriptor(name, access, 0);
+}
+
+// An exclusive creation opens nothing that was there, so it needs no flag
+// beyond fopen's modes ("x" for O_EXCL, "e" for O_CLOEXEC), and fopen makes
+// the stream without the call for the descriptor's flags that fdopen makes.
+Opened posix_create_missing_file(const char* name, FileAccess access, FileForm) {
+    if (access == FileAccess::Read) return open_descriptor(name, access, O_CREAT | O_EXCL);
+    errno = 0;
+    FILE* stream = fopen(name, access == FileAccess::Write ? "wxe" : "w+xe");
+    if (stream == nullptr) return {nullptr, reason_of_errno()};
+    return kept_above_standard_descriptors(stream, access == FileAccess::Write ? "w" : "r+");
+}
+
+FileLook posix_identify_file(FILE* stream) {
+    struct stat status;
+    if (fstat(posix_descriptor_of(stream), &status) != 0) return {false, {}, reason_of_errno()};
+    return {true, identity_of(status), {}};
+}
+
+NameLook posix_identify_name(const char* name) {
+    struct stat status;
+    if (lstat(name, &status) != 0) return {false, false, {}, 0, reason_of_errno()};
+    if (S_ISLNK(status.st_mode)) return {true, true, {FileKind::Other, 0, 0}, 0, {}};
+    return {true, false, identity_of(status), static_cast<std::uint32_t>(status.st_nlink), {}};
+}
+
+Outcome posix_remove_name(const char* name) {
+    if (unlink(name) == 0) return {true, {}};
+    return {false, reason_of_errno()};
+}
+
+Outcome posix_empty_regular_file(FILE* stream) {
+    if (ftruncate(fileno(stream), 0) == 0) return {true, {}};
+    return {false, reason_of_errno()};
+}

@@ -1,0 +1,183 @@
+// Streams on POSIX: the channels' stream buffers, and seeks, reads and
+// writes that cost the conversion as few calls and instructions as the
+// C library's streams allow.
+#include "runtime/posix/streams.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "runtime/channel_count.h"
+#include "runtime/platform_c_library.h"
+#include "runtime/posix/read_only_stream.h"
+
+namespace {
+
+using c_library::reason_of_errno;
+
+// The C library sizes a stream buffer of its own by the file's block size,
+// for which it asks fstat, and ignores the size asked for. The channel
+// buffer comes from here instead: each slot has one of the channels' size,
+// which a stream uses while it holds the slot, and whose pages are only
+// touched once one does. Only the file channels set a buffer, so a slot for
+// each of them is always free; a stream that asks for more than a slot
+// holds is buffered by the C library its own way.
+constexpr std::size_t SlotBufferSize = 8192;  // the channels' buffer size
+struct StreamBuffer {
+    FILE* stream;
+    bool place_noted;      // see seek: a place at or past the end of the file
+    bool ended_at_place;   // a read there has met the end of the file
+    off_t place;
+};
+StreamBuffer stream_buffers[ChannelCount];
+char slot_bytes[ChannelCount][SlotBufferSize];
+
+StreamBuffer* slot_of(FILE* stream) {
+    for (StreamBuffer& slot : stream_buffers) {
+        if (slot.stream == stream) return &slot;
+    }
+    return nullptr;
+}
+
+// The descriptor moves to the noted place, and the stream, which holds
+// nothing, reads and writes on from there.
+bool take_up_noted_place(StreamBuffer& slot, FILE* stream) {
+    if (lseek(posix_descriptor_of(stream), slot.place, SEEK_SET) < 0) return false;
+    clearerr_unlocked(stream);
+    slot.place_noted = false;
+    return true;
+}
+
+// One thread uses every stream, so the stream lock that fread and fwrite
+// take on each call only costs time. The conversion reads its bytes one at
+// a time: getc_unlocked takes one from the stream's buffer in a few
+// instructions, where fread costs a hundred.
+ReadResult read_several(void* bytes, std::size_t count, FILE* stream) {
+    return c_library::read_result(fread_unlocked(bytes, 1, count, stream), count, stream);
+}
+
+// A read at the end of the file: at a noted place one pread; otherwise the
+// stream says that it stands at its end.
+[[gnu::noinline]] ReadResult read_at_the_end(void* bytes, std::size_t count, FILE* stream) {
+    StreamBuffer* slot = slot_of(stream);
+    if (slot == nullptr || !slot->place_noted || slot->ended_at_place) return read_several(bytes, count, stream);
+    ssize_t got;
+    do {
+        got = pread(posix_descriptor_of(stream), bytes, count, slot->place);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return {0, true, reason_of_errno()};
+    slot->place += got;
+    if (static_cast<std::size_t>(got) < count) {
+        slot->ended_at_place = true;
+    } else {
+        take_up_noted_place(*slot, stream);
+    }
+    return {static_cast<std::size_t>(got), false, {}};
+}
+
+[[gnu::noinline]] ReadResult read_longer(void* bytes, std::size_t count, FILE* stream) {
+    return feof_unlocked(stream) ? read_at_the_end(bytes, count, stream) : read_several(bytes, count, stream);
+}
+
+// The sprite is written in pieces of one or two bytes: a "$", a value, a
+// comma. Such a piece goes straight into the stream's buffer, byte by byte,
+// which costs a few instructions where fwrite costs a hundred; a full buffer
+// is written out as by fwrite, and a failure is the same failure.
+constexpr std::size_t LongestShortWrite = 8;
+
+// A write to a stream that stands at its end goes to a noted place, if it
+// has one; false when the stream cannot be moved there.
+[[gnu::noinline]] bool take_up_any_noted_place(FILE* stream) {
+    StreamBuffer* slot = slot_of(stream);
+    return slot == nullptr || !slot->place_noted || take_up_noted_place(*slot, stream);
+}
+
+[[gnu::noinline]] bool wrote_longer(const void* bytes, std::size_t count, FILE* stream) {
+    if (feof_unlocked(stream) && !take_up_any_noted_place(stream)) return false;
+    if (count == 0 || count > LongestShortWrite) return fwrite_unlocked(bytes, count, 1, stream) == 1;
+    const unsigned char* byte = static_cast<const unsigned char*>(bytes);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (putc_unlocked(byte[at], stream) == EOF) return false;
+    }
+    return true;
+}
+
+// Most pieces are a single byte: it goes in without the loop, and without
+// the registers the loop saves, so that is kept out of line, as is the
+// write of a stream that stands at its end, which may have a noted place.
+bool wrote_all(const void* bytes, std::size_t count, FILE* stream) {
+    if (count != 1 || feof_unlocked(stream)) return wrote_longer(bytes, count, stream);
+    return putc_unlocked(*static_cast<const unsigned char*>(bytes), stream) != EOF;
+}
+
+// A pipe whose reader has left refuses every write with EPIPE; the signal
+// that would come with it is blocked from the start. A failure has failed
+// in write(2), which left its errno; reading it is kept out of line, so
+// that a piece that went in returns at once.
+[[gnu::cold, gnu::noinline]] WriteResult failed_write() {
+    return {errno == EPIPE ? WriteOutcome::ReaderGone : WriteOutcome::Failed, reason_of_errno()};
+}
+
+}  // namespace
+
+int posix_set_buffer(FILE* stream, std::size_t size) {
+    StreamBuffer* slot = size <= SlotBufferSize ? slot_of(nullptr) : nullptr;
+    if (slot == nullptr) return c_library::set_buffer(stream, size);
+    if (setvbuf(stream, slot_bytes[slot - stream_buffers], _IOFBF, size) != 0) return EOF;
+    *slot = {stream, false, false, 0};
+    return 0;
+}
+
+Outcome posix_close_file(FILE* stream) {
+    StreamBuffer* slot = slot_of(stream);
+    const Outcome result = c_library::close_file(stream);
+    if (slot != nullptr) *slot = {};
+    return result;
+}
+
+// The C library's fseek to a place outside the stream's buffer first reads
+// the block up to it, so that a seek and a read past the end of the file
+// cost four calls, all to learn that nothing is there. A stream that has
+// met the end of its file has nothing left in its buffer to answer from:
+// its seek is only noted, and the read after it asks for the bytes at that
+// place with one pread. Once all the bytes asked for are there, the stream
+// takes the place up and goes on from it, as it does before a write. A
+// read that meets the end there leaves it met, as the stream would: the
+// reads after it see the end until the next seek.
+Outcome posix_seek(FILE* stream, long offset) {
+    StreamBuffer* slot = feof_unlocked(stream) && offset >= 0 ? slot_of(stream) : nullptr;
+    if (slot == nullptr || fflush(stream) != 0) return c_library::seek(stream, offset);
+    *slot = {stream, true, false, offset};
+    return {true, {}};
+}
+
+// Kept out of line, the longer reads leave the one-byte read without the
+// registers they save. A stream at its end gives no byte without asking
+// the system, having nothing buffered: the end, or a noted place, is for
+// read_at_the_end.
+ReadResult posix_read_stream(void* bytes, std::size_t count, FILE* stream) {
+    if (count != 1) return read_longer(bytes, count, stream);
+    const int byte = getc_unlocked(stream);
+    if (byte == EOF) return feof_unlocked(stream) ? read_at_the_end(bytes, 1, stream) : c_library::read_result(0, 1, stream);
+    *static_cast<unsigned char*>(bytes) = static_cast<unsigned char>(byte);
+    return {1, false, {}};
+}
+
+WriteResult posix_write_stream(const void* bytes, std::size_t count, FILE* stream) {
+    if (wrote_all(bytes, count, stream)) return {WriteOutcome::Written, {}};
+    return failed_write();
+}
+
+// The C library's fclose may report success over a flush that failed, so
+// a close is only trusted after this has said every byte went out. A flush
+// that succeeds over an earlier failed write has no reason of its own to
+// give: the write that failed gave it.
+WriteResult posix_flush(FILE* stream) {
+    errno = 0;
+    if (fflush(stream) != 0) return failed_write();
+    return {ferror(stream) ? WriteOutcome::Failed : WriteOutcome::Written, {}};
+}
