@@ -41,10 +41,11 @@ Opened open_descriptor(const char* name, FileAccess access, FileForm form, int c
 // The file index, from the call that answers for every disk handle: wine
 // cannot give GetFileInformationByHandle the handles it makes of the
 // descriptors a Unix process hands it. ntdll.dll is in every process, and
-// reaching it by name keeps the program's imports as they are.
+// reaching it by name keeps the program's imports as they are. The call is
+// looked up once: every open file and both standard streams ask for it.
 bool file_index(HANDLE file, std::uint64_t* index) {
     using QueryInformationFile = decltype(&NtQueryInformationFile);
-    const auto query = reinterpret_cast<QueryInformationFile>(
+    static const auto query = reinterpret_cast<QueryInformationFile>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
     if (query == nullptr) return false;
     IO_STATUS_BLOCK status;
