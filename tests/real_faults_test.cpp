@@ -522,6 +522,21 @@ ProcessResult run_through_shell(const ScratchDirectory& folder, const std::strin
 #endif
 }
 
+// Runs `command` through the shell in a folder that holds the sprite alone
+// and checks that the run failed: status 1, `output` on standard output,
+// `said` on standard error, and the sprite's file, holding `input_after`, the
+// only file left.
+void expect_failed_run(const std::string& command, const std::string& output, const Said& said,
+                       const std::string& input_after) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    const ProcessResult run = run_through_shell(folder, command);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, output);
+    EXPECT_TRUE(says(run.error, said));
+    EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", input_after}}));
+}
+
 // A standard stream that stands on the input: the lines that CON: or ERR:
 // sent there would land in the input and be read back as sprite bytes. The
 // channel is refused and the run ends in the trap; the console messages go
@@ -548,13 +563,7 @@ TEST(StandardStreamOnTheInput, IsRefusedAsTheLinesChannel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDirectory folder;
-        write_file(folder / "ball.raw", Sprite);
-        const ProcessResult run = run_through_shell(folder, c.command);
-        EXPECT_EQ(run.exit_code, 1);
-        EXPECT_EQ(run.output, c.output);
-        EXPECT_TRUE(says(run.error, c.said));
-        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", c.input_after}}));
+        expect_failed_run(c.command, c.output, c.said, c.input_after);
     }
 }
 
@@ -634,13 +643,7 @@ TEST(ClosedStandardDescriptor, NamedAsTheOutputFailsTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        ScratchDirectory folder;
-        write_file(folder / "ball.raw", Sprite);
-        const ProcessResult run = run_through_shell(folder, c.command);
-        EXPECT_EQ(run.exit_code, 1);
-        EXPECT_EQ(run.output, c.output);
-        EXPECT_TRUE(says(run.error, c.said));
-        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}}));
+        expect_failed_run(c.command, c.output, c.said, Sprite);
     }
 }
 #endif
