@@ -119,7 +119,7 @@ TEST_F(CarriedArguments, RefusesTheFirstArgumentTheCodePageChanged) {
         fake.wide = c.wide;
         EXPECT_EQ(first_argument_the_code_page_cannot_carry(LastArgumentRead), c.refused);
         if (c.refused != 0) {
-            EXPECT_EQ(uncarried_argument_line(c.refused), c.refusal);
+            EXPECT_EQ(uncarried_argument_line(c.refused).view(), c.refusal);
         }
     }
 }
@@ -158,7 +158,9 @@ TEST_F(CarriedArguments, TheCarriedLineSplitsAsTheLineTyped) {
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
         fake.wide = c.typed;
-        ASSERT_TRUE(carry_command_line(fake.narrow));
+        Text carried;
+        ASSERT_TRUE(carry_command_line(carried));
+        fake.narrow = carried.view();
         EXPECT_EQ(argument_text(-1).view(), c.whole);
         EXPECT_EQ(argument_text(1).view(), c.first);
         EXPECT_EQ(argument_text(2).view(), c.second);
@@ -172,11 +174,11 @@ std::size_t no_conversion(const char16_t*, std::size_t, char*, std::size_t) { re
 TEST_F(CarriedArguments, ALineThatDoesNotConvertIsNoLine) {
     PlatformOverride from_wide(&Platform::from_wide, no_conversion);
     fake.wide = u"glyphform ball.raw";
-    std::string line = "old";
+    Text line("old");
     EXPECT_FALSE(carry_command_line(line));
     fake.wide_missing = true;
     EXPECT_TRUE(carry_command_line(line));
-    EXPECT_EQ(line, "");
+    EXPECT_EQ(line.view(), "");
 }
 
 // POSIX hands the program bytes and has no UTF-16 line to compare with.

@@ -371,18 +371,20 @@ TEST_F(ChannelOpen, UnknownModeIsRefused) {
     EXPECT_TRUE(fakes.opened_names.empty());
 }
 
+// A name too long to be held without storage.
 TEST_F(ChannelOpen, NoStorageForTheNameOpensNothing) {
     PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
     PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    const std::string name = path(std::string(Text::InlineCapacity, 'n'));
     {
         PlatformOverride storage(&Platform::allocate, no_storage);
         for (OpenMode mode : {Binary, Output}) {
-            EXPECT_EQ(open_channel(1, path("ball.raw"), mode), FileNotFound);
+            EXPECT_EQ(open_channel(1, name, mode), FileNotFound);
             EXPECT_EQ(last_error(), FileNotFound);
         }
     }
     EXPECT_TRUE(fakes.opened_names.empty());
-    EXPECT_FALSE(fs::exists(scratch / "ball.raw"));
+    EXPECT_FALSE(fs::exists(name));
     EXPECT_EQ(write_channel(1, "x"), IllegalFunctionCall);  // still closed
 }
 

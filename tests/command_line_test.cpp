@@ -108,11 +108,18 @@ TEST(ArgumentText, NoLineBeforeTheArgumentsAreKept) {
     EXPECT_TRUE(argument_text(0).empty());
 }
 
-TEST(ArgumentText, NoStorageGivesTheEmptyText) {
-    PlatformOverride line(&Platform::command_line, fixed_line);
+// Argument 1 is too long to be held without storage; argument 2 is not.
+const char* line_with_a_long_argument() {
+    static const std::string line = "prog " + std::string(Text::InlineCapacity + 1, 'a') + " -o";
+    return line.c_str();
+}
+
+TEST(ArgumentText, NoStorageGivesTheEmptyTextForALongOne) {
+    PlatformOverride line(&Platform::command_line, line_with_a_long_argument);
     PlatformOverride storage(&Platform::allocate, no_storage);
     EXPECT_TRUE(argument_text(-1).empty());
     EXPECT_TRUE(argument_text(1).empty());
+    EXPECT_EQ(argument_text(2).view(), "-o");
 }
 
 // The argument vector of a POSIX process, composed into one command line.
@@ -160,7 +167,7 @@ TEST(ArgumentVectorLine, IsComposedOrRefusedAsTheTableSays) {
         SCOPED_TRACE(c.line != nullptr ? std::string("line: ") + c.line : "refused " + std::to_string(c.refused));
         EXPECT_EQ(first_argument_no_line_carries(count, words.data(), LastArgumentRead), c.refused);
         if (c.line != nullptr) {
-            const std::string line = compose_command_line(count, words.data());
+            const std::string line(compose_command_line(count, words.data()).view());
             EXPECT_EQ(line, spell(c.line));
             // What the program reads comes back whatever follows it.
             for (int number = 1; number < count && number <= 3; ++number) {
@@ -238,7 +245,7 @@ TEST(ArgumentVectorLine, EveryAcceptedVectorSplitsBackUnchanged) {
         ASSERT_EQ(first_argument_no_line_carries(count, argv.data(), LastArgumentRead), vector.refused);
         if (vector.refused != 0) continue;
 
-        const std::string line = compose_command_line(count, argv.data());
+        const std::string line(compose_command_line(count, argv.data()).view());
         const std::string& path = vector.path->comes_back;
         EXPECT_EQ(split_command_line(line.c_str(), 0).view(), path);
         for (int number = 1; number < count; ++number) {
@@ -251,9 +258,9 @@ TEST(ArgumentVectorLine, EveryAcceptedVectorSplitsBackUnchanged) {
 }
 
 TEST(ArgumentVectorLine, TheRefusalNamesTheArgumentOnOneLine) {
-    EXPECT_EQ(uncarried_argument_line(3, "a\"b", NoLineCarriesReason),
+    EXPECT_EQ(uncarried_argument_line(3, "a\"b", NoLineCarriesReason).view(),
               "glyphform: cannot take argument 3, \"a\\\"b\": it holds a double quote or a carriage return\n");
-    EXPECT_EQ(uncarried_argument_line(12, "x\r\n\t\\\x01\x7f\xc3\xa9\"", NoLineCarriesReason),
+    EXPECT_EQ(uncarried_argument_line(12, "x\r\n\t\\\x01\x7f\xc3\xa9\"", NoLineCarriesReason).view(),
               "glyphform: cannot take argument 12, \"x\\r\\n\\t\\\\\\x01\\x7f\xc3\xa9\\\"\": "
               "it holds a double quote or a carriage return\n");
 }

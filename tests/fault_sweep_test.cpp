@@ -204,10 +204,15 @@ INSTANTIATE_TEST_SUITE_P(LinesTo, FaultSweep, ::testing::ValuesIn(LineSweeps),
 
 // An output that names the input is refused; no lack of storage may get it
 // past that check and empty the input.
+// The input is named by a path too long to be held without storage, so
+// that every name and text of the run takes some.
 TEST(AllocationSweep, NoFailedAllocationEmptiesTheInput) {
-    const Sweep sweep{"glyphform ball.raw -o ball.raw", "allocate"};
+    std::string input;
+    while (input.size() <= Text::InlineCapacity) input += "./";
+    input += "ball.raw";
+    const Sweep sweep{"glyphform " + input + " -o " + input, "allocate"};
     const SweepRun clean = run_with_fault(sweep, 0, FaultMode::Once);
-    ASSERT_EQ(clean.process.output, Banner + converting_line("ball.raw") + TrapLines);
+    ASSERT_EQ(clean.process.output, Banner + converting_line(input) + TrapLines);
     ASSERT_GT(clean.calls, 3) << "the arguments, the search pattern and the names at the least";
 
     for (FaultMode mode : {FaultMode::Once, FaultMode::FromThenOn}) {

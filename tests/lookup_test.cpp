@@ -264,14 +264,18 @@ TEST_F(FakedLookup, SecondLookupClosesTheFirstSearch) {
     EXPECT_EQ(take_calls(), (std::vector<std::string>{"next 8"}));
 }
 
+// Patterns and names too long to be held without storage.
+const std::string LongPattern = std::string(Text::InlineCapacity, '?') + "*";
+const std::string LongName = std::string(Text::InlineCapacity, 'a') + ".raw";
+
 TEST_F(FakedLookup, NoStorageForTheNameGivesEmptyTextAndKeepsTheSearch) {
-    script({reported_entry(0, "a.raw"), reported_entry(0, "b.raw")});
+    script({reported_entry(0, LongName.c_str()), reported_entry(0, "b.raw")});
     {
         PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate, fake_allocate};
         fake_search.storage_after_first = false;
-        EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "");
+        EXPECT_EQ(find_first_file(LongPattern, ExistenceMask).view(), "");
     }
-    EXPECT_EQ(take_calls(), (std::vector<std::string>{"allocate", "first *", "allocate"}));
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"allocate", "first " + LongPattern, "allocate"}));
     EXPECT_EQ(find_first_file("", ExistenceMask).view(), "b.raw");
     EXPECT_EQ(take_calls(), (std::vector<std::string>{"next 7"}));
 }
@@ -279,8 +283,16 @@ TEST_F(FakedLookup, NoStorageForTheNameGivesEmptyTextAndKeepsTheSearch) {
 TEST_F(FakedLookup, NoStorageForThePatternGivesEmptyText) {
     script({reported_entry(0, "a.raw")});
     PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate, no_storage};
-    EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "");
+    EXPECT_EQ(find_first_file(LongPattern, ExistenceMask).view(), "");
     EXPECT_EQ(take_calls(), std::vector<std::string>{});
+}
+
+// A short pattern and a short name are held without storage.
+TEST_F(FakedLookup, ShortNamesNeedNoStorage) {
+    script({reported_entry(0, "a.raw")});
+    PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate, no_storage};
+    EXPECT_EQ(find_first_file("*.raw", ExistenceMask).view(), "a.raw");
+    EXPECT_EQ(take_calls(), std::vector<std::string>{"first *.raw"});
 }
 
 TEST_F(FakedLookup, NameFillingTheWholeRecordIsKept) {

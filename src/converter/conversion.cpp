@@ -52,7 +52,9 @@ void conversion_run() {
     const Text input = argument_text(1);
     if (find_first_file(input.view(), ExistenceAttributes).empty()) {
         print_text(0, "Bad filename!", true);
-        write_error_line("no file " + quoted(input.view()) + " to convert");
+        Text line("no file ");
+        append_quoted(line, input.view());
+        write_error_line(line.append(" to convert").view());
         end_run(1);
     }
     print_text(0, Text("Converting ", input.view(), " to ACME data...").view(), true);
@@ -68,21 +70,28 @@ void conversion_run() {
     end_run(0);
 }
 
-std::string why_the_run_failed() {
+Text why_the_run_failed() {
     const Text switch_text = argument_text(2);
     if (!switch_text.empty() && switch_text != "-o") {
-        return "the second argument is " + quoted(switch_text.view()) + "; only -o may stand there";
+        Text line("the second argument is ");
+        append_quoted(line, switch_text.view());
+        line.append("; only -o may stand there");
+        return line;
     }
-    if (switch_text == "-o" && argument_text(3).empty()) return "no output name follows -o";
-    std::string described = describe_failure(last_failure());
+    if (switch_text == "-o" && argument_text(3).empty()) return Text("no output name follows -o");
+    Text described = describe_failure(last_failure());
     if (described.empty()) {
         const RuntimeErrorCode code = last_error();
-        described = code >= 0 && code < RuntimeErrorCount ? RuntimeErrorMessages[code]
-                                                          : "runtime error " + std::to_string(code);
+        if (code >= 0 && code < RuntimeErrorCount) {
+            described.append(RuntimeErrorMessages[code]);
+        } else {
+            described.append("runtime error ");
+            append_decimal(described, code);
+        }
     }
     // A failed run removes the output it wrote, unless a link leads to it or
     // it has other names: then what was written stays, and the user is told.
-    if (output_left_incomplete()) described += "; the output is left incomplete, as a link leads to it or it has other names";
+    if (output_left_incomplete()) described.append("; the output is left incomplete, as a link leads to it or it has other names");
     return described;
 }
 

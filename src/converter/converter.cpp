@@ -61,6 +61,6 @@ void fatal_error_trap() {
         "If that dosnt help check your disk space.",
         "If all fails contact me!",
     });
-    write_error_line(why_the_run_failed());
+    write_error_line(why_the_run_failed().view());
     end_run(1);
 }

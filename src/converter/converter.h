@@ -2,8 +2,9 @@
 // conversion run.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "runtime/text.h"
 
 // The converter reads arguments 1 to 3 and no later one.
 inline constexpr int LastArgumentRead = 3;
@@ -23,7 +24,7 @@ bool shows_usage(std::string_view whole, std::string_view first, std::string_vie
 // Why the conversion run ended in the trap, for the line on standard error:
 // what the command line asked for that cannot be done, or the failure that
 // the runtime layer recorded last.
-std::string why_the_run_failed();
+Text why_the_run_failed();
 
 // Writes the three !byte lines of channel 1's first bytes to channel 2.
 void convert_sprite();

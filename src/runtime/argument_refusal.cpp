@@ -1,62 +1,61 @@
 #include "runtime/argument_refusal.h"
 
-#include <cstdio>
-
 namespace {
 
-void append_escaped(std::string& line, unsigned char byte) {
+void append_escaped(Text& line, unsigned char byte) {
     switch (byte) {
-    case '"': line += "\\\""; return;
-    case '\\': line += "\\\\"; return;
-    case '\r': line += "\\r"; return;
-    case '\n': line += "\\n"; return;
-    case '\t': line += "\\t"; return;
+    case '"': line.append("\\\""); return;
+    case '\\': line.append("\\\\"); return;
+    case '\r': line.append("\\r"); return;
+    case '\n': line.append("\\n"); return;
+    case '\t': line.append("\\t"); return;
     }
     if (byte >= 0x20 && byte != 0x7f) {
-        line += static_cast<char>(byte);
+        line.append(static_cast<char>(byte));
         return;
     }
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-    line += escape;
+    line.append("\\x");
+    append_hex(line, byte, 2);
 }
 
-// The refusal of argument `number`, whose text is already escaped.
-std::string refusal(int number, std::string_view escaped_word, std::string_view reason) {
-    std::string line = "glyphform: cannot take argument " + std::to_string(number) + ", \"";
-    line += escaped_word;
-    line += "\": ";
-    line += reason;
-    line += '\n';
+// The refusal of argument `number` up to its text, which the caller
+// appends escaped.
+Text refusal_start(int number) {
+    Text line("glyphform: cannot take argument ");
+    append_decimal(line, number);
+    line.append(", \"");
     return line;
 }
 
+void finish_refusal(Text& line, std::string_view reason) { line.append("\": ").append(reason).append('\n'); }
+
 }  // namespace
 
-std::string uncarried_argument_line(int number, std::string_view word, std::string_view reason) {
-    std::string escaped;
-    for (const char byte : word) append_escaped(escaped, static_cast<unsigned char>(byte));
-    return refusal(number, escaped, reason);
+Text uncarried_argument_line(int number, std::string_view word, std::string_view reason) {
+    Text line = refusal_start(number);
+    for (const char byte : word) append_escaped(line, static_cast<unsigned char>(byte));
+    finish_refusal(line, reason);
+    return line;
 }
 
-std::string uncarried_argument_line(int number, std::u16string_view word, std::string_view reason) {
-    std::string escaped;
+Text uncarried_argument_line(int number, std::u16string_view word, std::string_view reason) {
+    Text line = refusal_start(number);
     for (std::size_t at = 0; at < word.size(); ++at) {
         const char16_t unit = word[at];
         if (unit < 0x80) {
-            append_escaped(escaped, static_cast<unsigned char>(unit));
+            append_escaped(line, static_cast<unsigned char>(unit));
             continue;
         }
-        char escape[11];
         const bool pair = unit >= 0xd800 && unit < 0xdc00 && at + 1 < word.size() && word[at + 1] >= 0xdc00 &&
                           word[at + 1] < 0xe000;
         if (pair) {
-            const unsigned long point = 0x10000ul + ((unit - 0xd800ul) << 10) + (word[++at] - 0xdc00ul);
-            std::snprintf(escape, sizeof escape, "\\U%08lx", point);
+            line.append("\\U");
+            append_hex(line, 0x10000u + ((unit - 0xd800u) << 10) + (word[++at] - 0xdc00u), 8);
         } else {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+            line.append("\\u");
+            append_hex(line, unit, 4);
         }
-        escaped += escape;
     }
-    return refusal(number, escaped, reason);
+    finish_refusal(line, reason);
+    return line;
 }

@@ -176,7 +176,7 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Cr
     const Device device = device_of(name.c_str());
     ChannelEntry opened;
     // As the caller gave it, for the line of a failure; a pipe's is its command.
-    opened.name = Text(device == PipeDevice ? name.view().substr(PipePrefixLength) : name.view());
+    opened.name = Text(device == PipeDevice ? std::string_view(name.c_str() + PipePrefixLength, name.size() - PipePrefixLength) : name.view());
     if (device != FileDevice) {
         if (mode == Binary) return failed(IllegalFunctionCall, FailedAct::DeviceToRead, FailedOn::File, name.view());
         if (device == PipeDevice && !names_a_command(opened.name.view())) {

@@ -5,7 +5,7 @@
 // write another file. Such an argument is refused instead.
 #pragma once
 
-#include <string>
+#include "runtime/text.h"
 
 // The UTF-16 command line carried whole into the active code page, in `line`:
 // the line that argument_text splits. No character is replaced by a
@@ -15,7 +15,7 @@
 // lost in the program's path or in a later word changes no other text, and
 // the line is never cut. False when the line cannot be converted; an empty
 // line when the platform has no UTF-16 line.
-bool carry_command_line(std::string& line);
+bool carry_command_line(Text& line);
 
 // The number of the first of arguments 1 to `arguments_read` whose text in
 // the active code page (in the platform's command line) is not the one in
@@ -26,4 +26,4 @@ int first_argument_the_code_page_cannot_carry(int arguments_read);
 
 // The one line, LF included, that refuses argument `number`: its UTF-16
 // text, escaped where it leaves ASCII, and the code page that lost it.
-std::string uncarried_argument_line(int number);
+Text uncarried_argument_line(int number);

@@ -1,7 +1,6 @@
 #include "runtime/command_line.h"
 
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "runtime/platform.h"
@@ -104,9 +103,10 @@ Text split_command_line(const char* line, std::int32_t index) {
 
 Text argument_text(std::int32_t index) { return split_command_line(platform.command_line(), index); }
 
-std::u16string split_wide_command_line(const char16_t* line, std::int32_t index) {
+WideText split_wide_command_line(const char16_t* line, std::int32_t index) {
     ArgumentSpan<char16_t> span;
-    if (line == nullptr || index < 0 || !find_argument(line, index, span)) return {};
-    if (span.quote == nullptr) return std::u16string(span.start, span.end);
-    return std::u16string(span.start, span.quote) + std::u16string(span.quote + 1, span.end);
+    if (line == nullptr || index < 0 || !find_argument(line, index, span)) return WideText({}, {});
+    if (span.quote == nullptr) return WideText({span.start, static_cast<std::size_t>(span.end - span.start)}, {});
+    return WideText({span.start, static_cast<std::size_t>(span.quote - span.start)},
+                    {span.quote + 1, static_cast<std::size_t>(span.end - (span.quote + 1))});
 }

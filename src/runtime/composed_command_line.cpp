@@ -9,23 +9,23 @@ constexpr const char* UncarriedBytes = "\"\r";
 
 // The path goes in by runs between the bytes it loses, each run found by
 // the C library many bytes at a time.
-void append_program_path(std::string& line, const char* path) {
-    line += '"';
+void append_program_path(Text& line, const char* path) {
+    line.append('"');
     for (const char* at = path; *at != '\0';) {
         const std::size_t run = std::strcspn(at, UncarriedBytes);
-        line.append(at, run);
+        line.append(std::string_view(at, run));
         at += run;
         if (*at != '\0') ++at;  // a double quote or a carriage return, dropped
     }
-    line += '"';
+    line.append('"');
 }
 
-void append_argument(std::string& line, const char* word) {
+void append_argument(Text& line, const char* word) {
     const bool quoted = *word == '\0' || std::strpbrk(word, " \t") != nullptr;
-    line += ' ';
-    if (quoted) line += '"';
-    line += word;
-    if (quoted) line += '"';
+    line.append(' ');
+    if (quoted) line.append('"');
+    line.append(word);
+    if (quoted) line.append('"');
 }
 
 }  // namespace
@@ -37,8 +37,8 @@ int first_argument_no_line_carries(int argc, const char* const* argv, int argume
     return 0;
 }
 
-std::string compose_command_line(int argc, const char* const* argv) {
-    std::string line;
+Text compose_command_line(int argc, const char* const* argv) {
+    Text line;
     if (argc < 1) return line;
     append_program_path(line, argv[0]);
     for (int number = 1; number < argc; ++number) append_argument(line, argv[number]);

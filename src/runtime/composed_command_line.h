@@ -3,8 +3,9 @@
 // again (and the Windows tests start their children that way).
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "runtime/text.h"
 
 // Why first_argument_no_line_carries refuses an argument.
 inline constexpr std::string_view NoLineCarriesReason = "it holds a double quote or a carriage return";
@@ -23,5 +24,6 @@ int first_argument_no_line_carries(int argc, const char* const* argv, int argume
 // bytes it holds, it never spills into the arguments; the arguments read, and
 // every later word without a double quote or a carriage return, come back
 // unchanged: the words are joined with single blanks, and one that is empty
-// or holds a blank or a tab is wrapped in double quotes.
-std::string compose_command_line(int argc, const char* const* argv);
+// or holds a blank or a tab is wrapped in double quotes. Empty when no
+// storage can be had for it.
+Text compose_command_line(int argc, const char* const* argv);

@@ -1,65 +1,67 @@
 #include "runtime/failure_record.h"
 
-#include <cstdio>
-
 namespace {
 
 FailureRecord failure;
 
-// How the record's name reads in a line.
-std::string subject(const FailureRecord& record) {
-    switch (record.on) {
-        case FailedOn::File: return quoted(record.name.view());
-        case FailedOn::Command: return "the command " + quoted(record.name.view());
-        case FailedOn::StandardOutput: return "standard output";
-        case FailedOn::StandardError: return "standard error";
+// How each act reads: @ stands for what it failed on, # for the number.
+std::string_view wording(FailedAct act) {
+    switch (act) {
+        case FailedAct::None: return {};
+        case FailedAct::EmptyName: return "cannot open a file without a name";
+        case FailedAct::NoSuchChannel: return "there is no channel #";
+        case FailedAct::ChannelInUse: return "channel # is open already";
+        case FailedAct::ChannelNotOpen: return "channel # is not open";
+        case FailedAct::UnknownMode: return "cannot open @ in mode #";
+        case FailedAct::DeviceToRead: return "@ names a device, which only an output may";
+        case FailedAct::Open: return "cannot open @";
+        case FailedAct::OpenToWrite: return "cannot open @ to write it";
+        case FailedAct::Create: return "cannot create @";
+        case FailedAct::WildcardName: return "the output name @ holds a wildcard, * or ?, which no output name may";
+        case FailedAct::NotAPlainFile: return "@ is not a plain file any more";
+        case FailedAct::Unidentified: return "cannot tell which file @ is";
+        case FailedAct::IsTheInput: return "@ is the input file; it cannot be the output too";
+        case FailedAct::IsStandardOutput: return "@ is where standard output goes; it cannot be the output too";
+        case FailedAct::IsStandardError: return "@ is where standard error goes; it cannot be the output too";
+        case FailedAct::GoesToTheInput: return "@ goes to the input file; nothing is written there";
+        case FailedAct::Empty: return "cannot empty @";
+        case FailedAct::StartCommand: return "cannot start @";
+        case FailedAct::NoCommand: return "@ names no command";
+        case FailedAct::ReadIntoNothing: return "cannot read no bytes from @";
+        case FailedAct::Read: return "cannot read @";
+        case FailedAct::Write: return "cannot write the lines to @";
+        case FailedAct::Close: return "cannot close @";
+        case FailedAct::CommandStatus: return "@ ended with status #";
+        case FailedAct::CommandSignalled: return "@ was ended by a signal";
+        case FailedAct::CommandLost: return "cannot tell how @ ended";
     }
     return {};
 }
 
-// What failed, before the platform's reason.
-std::string what_failed(const FailureRecord& record) {
-    const std::string on = subject(record);
-    const std::string number = std::to_string(record.number);
-    switch (record.act) {
-        case FailedAct::None: return {};
-        case FailedAct::EmptyName: return "cannot open a file without a name";
-        case FailedAct::NoSuchChannel: return "there is no channel " + number;
-        case FailedAct::ChannelInUse: return "channel " + number + " is open already";
-        case FailedAct::ChannelNotOpen: return "channel " + number + " is not open";
-        case FailedAct::UnknownMode: return "cannot open " + on + " in mode " + number;
-        case FailedAct::DeviceToRead: return on + " names a device, which only an output may";
-        case FailedAct::Open: return "cannot open " + on;
-        case FailedAct::OpenToWrite: return "cannot open " + on + " to write it";
-        case FailedAct::Create: return "cannot create " + on;
-        case FailedAct::WildcardName: return "the output name " + on + " holds a wildcard, * or ?, which no output name may";
-        case FailedAct::NotAPlainFile: return on + " is not a plain file any more";
-        case FailedAct::Unidentified: return "cannot tell which file " + on + " is";
-        case FailedAct::IsTheInput: return on + " is the input file; it cannot be the output too";
-        case FailedAct::IsStandardOutput: return on + " is where standard output goes; it cannot be the output too";
-        case FailedAct::IsStandardError: return on + " is where standard error goes; it cannot be the output too";
-        case FailedAct::GoesToTheInput: return on + " goes to the input file; nothing is written there";
-        case FailedAct::Empty: return "cannot empty " + on;
-        case FailedAct::StartCommand: return "cannot start " + on;
-        case FailedAct::NoCommand: return on + " names no command";
-        case FailedAct::ReadIntoNothing: return "cannot read no bytes from " + on;
-        case FailedAct::Read: return "cannot read " + on;
-        case FailedAct::Write: return "cannot write the lines to " + on;
-        case FailedAct::Close: return "cannot close " + on;
-        case FailedAct::CommandStatus: return on + " ended with status " + number;
-        case FailedAct::CommandSignalled: return on + " was ended by a signal";
-        case FailedAct::CommandLost: return "cannot tell how " + on + " ended";
+// How the record's name reads in a line.
+void append_subject(Text& line, const FailureRecord& record) {
+    switch (record.on) {
+        case FailedOn::File: append_quoted(line, record.name.view()); return;
+        case FailedOn::Command:
+            line.append("the command ");
+            append_quoted(line, record.name.view());
+            return;
+        case FailedOn::StandardOutput: line.append("standard output"); return;
+        case FailedOn::StandardError: line.append("standard error"); return;
     }
-    return {};
 }
 
 // The platform's text for the reason; a code it has no text for is shown
 // as the number.
-std::string reason_text(Reason reason) {
+void append_reason(Text& line, Reason reason) {
     char text[256];
     const std::size_t length = platform.describe_reason(reason, text, sizeof text);
-    if (length > 0) return std::string(text, length);
-    return (reason.source == ReasonSource::Signal ? "signal " : "error ") + std::to_string(reason.code);
+    if (length > 0) {
+        line.append(std::string_view(text, length));
+        return;
+    }
+    line.append(reason.source == ReasonSource::Signal ? "signal " : "error ");
+    append_decimal(line, reason.code);
 }
 
 }  // namespace
@@ -82,23 +84,37 @@ const FailureRecord& last_failure() { return failure; }
 
 void clear_failure_record() { record_failure(FailedAct::None, FailedOn::File, {}); }
 
-std::string describe_failure(const FailureRecord& record) {
-    std::string line = what_failed(record);
-    if (!line.empty() && record.reason.source != ReasonSource::None) line += ": " + reason_text(record.reason);
+Text describe_failure(const FailureRecord& record) {
+    Text line;
+    std::string_view words = wording(record.act);
+    while (!words.empty()) {
+        const std::size_t marker = words.find_first_of("@#");
+        if (marker == std::string_view::npos) {
+            line.append(words);
+            break;
+        }
+        line.append(std::string_view(words.data(), marker));
+        if (words[marker] == '@') append_subject(line, record);
+        if (words[marker] == '#') append_decimal(line, record.number);
+        words.remove_prefix(marker + 1);
+    }
+    if (!line.empty() && record.reason.source != ReasonSource::None) {
+        line.append(": ");
+        append_reason(line, record.reason);
+    }
     return line;
 }
 
-std::string quoted(std::string_view name) {
-    std::string text = "\"";
+void append_quoted(Text& line, std::string_view name) {
+    line.append('"');
     for (const char byte : name) {
         const auto value = static_cast<unsigned char>(byte);
         if (value >= 0x20 && value != 0x7f) {
-            text += byte;
+            line.append(byte);
             continue;
         }
-        char escape[5];
-        std::snprintf(escape, sizeof escape, "\\x%02x", value);
-        text += escape;
+        line.append("\\x");
+        append_hex(line, value, 2);
     }
-    return text + "\"";
+    line.append('"');
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "runtime/errors.h"
@@ -68,8 +67,8 @@ void clear_failure_record();
 
 // The record in words, such as `cannot create "gen/a.asm": No such file or
 // directory`; empty when nothing has failed.
-std::string describe_failure(const FailureRecord& failure);
+Text describe_failure(const FailureRecord& failure);
 
-// `name` in double quotes, with its control bytes written as escapes, so a
-// line that shows it stays one line.
-std::string quoted(std::string_view name);
+// Appends `name` in double quotes, with its control bytes written as
+// escapes, so a line that shows it stays one line.
+void append_quoted(Text& line, std::string_view name);

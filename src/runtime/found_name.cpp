@@ -1,5 +1,7 @@
 #include "runtime/found_name.h"
 
+#include <cstring>
+
 #include "runtime/platform.h"
 
 namespace {
@@ -31,6 +33,6 @@ void copy_found_bytes(std::string_view name, char (&field)[sizeof FoundEntry::na
         // The byte just after the cut must begin a character of its own.
         while (length > 0 && is_continuation_byte(name[length])) --length;
     }
-    name.copy(field, length);
+    std::memcpy(field, name.data(), length);
     field[length] = '\0';
 }

@@ -25,7 +25,7 @@ const char* after_last(std::string_view name, const char* from, char separator) 
 std::string_view last_name_part(std::string_view name) {
     const char* const after_slash = after_last(name, name.data(), '/');
     const char* const start = after_last(name, after_slash, '\\');
-    return name.substr(static_cast<std::size_t>(start - name.data()));
+    return {start, static_cast<std::size_t>(name.data() + name.size() - start)};
 }
 
 // One search for each wildcard, many bytes at a time; find_first_of would

@@ -1,13 +1,20 @@
 // Text: an owned byte string with an explicit length, kept zero-terminated
-// for the platform calls. Storage comes from the platform table; when none
-// can be had a text is empty, never a failure.
+// for the platform calls. A short text lives inside the object, so the
+// names and lines of a run take no storage; a longer one takes it from the
+// platform table. When none can be had a text is empty, never a failure,
+// and it stays empty as pieces are appended: it is never a cut of them.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 class Text {
 public:
+    // The longest text that needs no storage: a usual name, and the line
+    // that names it.
+    static constexpr std::size_t InlineCapacity = 70;
+
     Text() = default;
     explicit Text(std::string_view bytes);
     Text(std::string_view first, std::string_view second, std::string_view third = {});
@@ -17,16 +24,42 @@ public:
     Text& operator=(const Text&) = delete;
     ~Text();
 
+    // `bytes` must not lie in the text itself, which may move.
+    Text& append(std::string_view bytes);
+    Text& append(char byte) { return append(std::string_view(&byte, 1)); }
+    // Makes the text `length` bytes long; bytes beyond the old end are 0.
+    // False, and the text empty, when no storage can be had.
+    bool resize(std::size_t length);
+    // Makes room for `length` bytes, so that appends up to that length take
+    // no more storage; false, and the text empty, when none can be had.
+    bool reserve(std::size_t length);
+
     std::size_t size() const { return length_; }
     bool empty() const { return length_ == 0; }
     // Always valid; one zero byte follows the last byte.
-    const char* c_str() const { return bytes_ ? bytes_ : ""; }
-    // Writable bytes 0 to size(), the terminating zero included; null if empty.
-    char* data() { return bytes_; }
+    const char* c_str() const { return stored_ != nullptr ? stored_ : inline_; }
+    // Writable bytes 0 to size(), the terminating zero included.
+    char* data() { return stored_ != nullptr ? stored_ : inline_; }
     std::string_view view() const { return {c_str(), length_}; }
     bool operator==(std::string_view other) const { return view() == other; }
 
 private:
-    char* bytes_ = nullptr;
+    void lose();
+    void release_stored();
+    void take(Text& other);
+
+    // Bytes that fit before the zero.
+    std::size_t capacity() const { return stored_ != nullptr ? stored_capacity_ : InlineCapacity; }
+
+    // An empty text is all zeros, so a table of them needs no initial image.
+    char* stored_ = nullptr;  // the bytes, once they outgrow inline_
     std::size_t length_ = 0;
+    std::size_t stored_capacity_ = 0;
+    bool lost_ = false;  // no storage was had: stays empty
+    char inline_[InlineCapacity + 1] = {};
 };
+
+// `value` in decimal, a minus sign before a negative one.
+void append_decimal(Text& text, std::int64_t value);
+// `value` in `digits` lower-case hexadecimal digits, leading zeros kept.
+void append_hex(Text& text, std::uint32_t value, int digits);

@@ -9,6 +9,8 @@
 class WideText {
 public:
     explicit WideText(std::string_view bytes);
+    // The two stretches of units, one after the other.
+    WideText(std::u16string_view first, std::u16string_view second);
     ~WideText();
     WideText(const WideText&) = delete;
     WideText& operator=(const WideText&) = delete;

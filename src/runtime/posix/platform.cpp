@@ -4,9 +4,9 @@
 // the files beside this one. There are no console windows here, so the
 // console queries always fail.
 #include <errno.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include "runtime/names.h"
@@ -57,10 +57,17 @@ std::size_t describe_reason(Reason reason, char* text, std::size_t capacity) {
     return c_library::copy_description(description, text, capacity);
 }
 
-int compare_ignoring_case(const char* a, const char* b) { return strcasecmp(a, b); }
+// Device names are ASCII; the C library's comparisons would also follow
+// the locale's idea of case, and each brings its own large code along.
+int ascii_lower(unsigned char byte) { return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte; }
 int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count) {
-    return strncasecmp(a, b, count);
+    for (std::size_t at = 0; at < count; ++at) {
+        const int difference = ascii_lower(static_cast<unsigned char>(a[at])) - ascii_lower(static_cast<unsigned char>(b[at]));
+        if (difference != 0 || a[at] == '\0') return difference;
+    }
+    return 0;
 }
+int compare_ignoring_case(const char* a, const char* b) { return compare_prefix_ignoring_case(a, b, SIZE_MAX); }
 
 // The mirror image of the Windows rule, so both separators work on both.
 void use_native_separators(char* name) { turn_separators(name, '\\', '/'); }

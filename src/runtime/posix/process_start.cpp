@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <new>
-#include <string>
 
 #include "runtime/argument_refusal.h"
 #include "runtime/composed_command_line.h"
@@ -23,8 +22,8 @@ namespace {
 
 // The command line lives to the end of the run. Made in storage of its own,
 // it is not destroyed at exit, which would only cost time there.
-alignas(std::string) unsigned char command_line_storage[sizeof(std::string)];
-const std::string* composed_command_line = nullptr;  // none before prepare_process
+alignas(Text) unsigned char command_line_storage[sizeof(Text)];
+const Text* composed_command_line = nullptr;  // none before prepare_process
 
 // A write to a pipe whose reader has left, or past the file-size limit, would
 // end the process by a signal, without a word. Blocked, the signal stays
@@ -88,5 +87,5 @@ void prepare_process(int argc, char** argv, int arguments_read) {
         c_library::refuse_to_start(
             uncarried_argument_line(uncarried, argv[uncarried], NoLineCarriesReason).c_str());
     }
-    composed_command_line = new (command_line_storage) std::string(compose_command_line(argc, argv));
+    composed_command_line = new (command_line_storage) Text(compose_command_line(argc, argv));
 }

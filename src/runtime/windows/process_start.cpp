@@ -3,8 +3,6 @@
 // could not carry is refused before anything of the run happens.
 #include "runtime/process_start.h"
 
-#include <string>
-
 #include "runtime/code_page_check.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
@@ -12,7 +10,7 @@
 
 namespace {
 
-std::string carried_command_line;
+Text carried_command_line;
 bool have_command_line = false;
 
 }  // namespace
@@ -21,9 +19,9 @@ const char* windows_command_line() { return have_command_line ? carried_command_
 
 void prepare_process(int, char**, int arguments_read) {
     if (!carry_command_line(carried_command_line)) {
-        const std::string line = "glyphform: cannot convert the command line into code page " +
-                                 std::to_string(platform.active_code_page()) + "\n";
-        c_library::refuse_to_start(line.c_str());
+        Text line("glyphform: cannot convert the command line into code page ");
+        append_decimal(line, platform.active_code_page());
+        c_library::refuse_to_start(line.append('\n').c_str());
     }
     have_command_line = true;
     const int uncarried = first_argument_the_code_page_cannot_carry(arguments_read);

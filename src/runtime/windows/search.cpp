@@ -5,8 +5,7 @@
 #include <windows.h>
 
 #include <io.h>
-
-#include <string>
+#include <stdlib.h>
 
 #include "runtime/found_name.h"
 
@@ -27,10 +26,12 @@ void copy_entry(const _wfinddata_t& found, FoundEntry* entry) {
 std::intptr_t windows_find_first(const char* pattern, FoundEntry* entry) {
     const int units = MultiByteToWideChar(CP_ACP, 0, pattern, -1, nullptr, 0);
     if (units <= 0) return -1;
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide.data(), units) != units) return -1;
+    wchar_t* const wide = static_cast<wchar_t*>(malloc(static_cast<std::size_t>(units) * sizeof(wchar_t)));
+    if (wide == nullptr) return -1;
+    intptr_t search = -1;
     _wfinddata_t found;
-    const intptr_t search = _wfindfirst(wide.c_str(), &found);
+    if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide, units) == units) search = _wfindfirst(wide, &found);
+    free(wide);
     if (search >= 0) copy_entry(found, entry);
     return search;
 }
