@@ -178,7 +178,8 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
     }
     const std::size_t length = buffer.size();
     if (length == 0) return set_last_error(failed_on_channel(IllegalFunctionCall, FailedAct::ReadIntoNothing, *entry));
-    const ReadResult read = platform.read_stream(buffer.data(), length, entry->stream);
+    char* const bytes = buffer.data();
+    const ReadResult read = platform.read_stream(bytes, length, entry->stream);
     // A stream that fails to read is no end of the file: zeros would pass
     // for the sprite's bytes.
     if (read.failed) {
@@ -191,10 +192,10 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
     // that an earlier one found.
     entry->position += static_cast<std::int64_t>(delivered);
     // The bytes not delivered read as 0, and so does the terminating byte.
-    buffer.data()[length] = '\0';
+    bytes[length] = '\0';
     if (delivered < length) {
         entry->position_known = false;
-        std::memset(buffer.data() + delivered, 0, length - delivered);
+        std::memset(bytes + delivered, 0, length - delivered);
     }
     return set_last_error(NoError);
 }
