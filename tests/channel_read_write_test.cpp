@@ -28,7 +28,7 @@ Outcome counted_seek(std::FILE* stream, long offset) {
     ++fakes.calls;
     return real.seek(stream, offset);
 }
-ReadResult failing_read(void*, std::size_t, std::FILE*) { return {0, true, {ReasonSource::CLibrary, EIO}}; }
+ReadResult failing_read(void*, std::size_t, std::FILE*) { return {0, {ReasonSource::CLibrary, EIO}}; }
 WriteResult counted_write(const void* bytes, std::size_t count, std::FILE* stream) {
     ++fakes.calls;
     return real.write_stream(bytes, count, stream);

@@ -182,7 +182,7 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
     const ReadResult read = platform.read_stream(bytes, length, entry->stream);
     // A stream that fails to read is no end of the file: zeros would pass
     // for the sprite's bytes.
-    if (read.failed) {
+    if (read.failed()) {
         entry->position_known = false;
         return set_last_error(failed_on_channel(FileIoError, FailedAct::Read, *entry, read.reason));
     }

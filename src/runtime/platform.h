@@ -90,11 +90,13 @@ struct NameLook {
 };
 
 // The bytes delivered, up to the count asked for, or a failure of the
-// stream, which is no end of the file.
+// stream, which is no end of the file. A failure always has a reason, whose
+// source tells it from a read that delivered; the result fits in two
+// registers, as the conversion reads its bytes one at a time.
 struct ReadResult {
     std::size_t delivered;
-    bool failed;
-    Reason reason;
+    Reason reason;  // ReasonSource::None when the read did not fail
+    bool failed() const { return reason.source != ReasonSource::None; }
 };
 
 // What became of bytes handed to a stream: all taken, lost, or turned away

@@ -43,8 +43,8 @@ inline Outcome seek(std::FILE* stream, long offset) {
 }
 // A short read fails only when the stream failed rather than ended.
 inline ReadResult read_result(std::size_t delivered, std::size_t count, std::FILE* stream) {
-    if (delivered < count && std::ferror(stream)) return {0, true, reason_of_errno()};
-    return {delivered, false, {}};
+    if (delivered < count && std::ferror(stream)) return {0, reason_of_errno()};
+    return {delivered, {}};
 }
 inline ReadResult read_stream(void* bytes, std::size_t count, std::FILE* stream) {
     errno = 0;

@@ -103,7 +103,7 @@ Result failed_result(int error) {
     } else if constexpr (std::is_same_v<Result, NameLook>) {
         return {false, false, {}, 0, reason};
     } else if constexpr (std::is_same_v<Result, ReadResult>) {
-        return {0, true, reason};
+        return {0, Reason{ReasonSource::CLibrary, error}};  // a failed read always has a reason
     } else if constexpr (std::is_same_v<Result, WriteResult>) {
         return {WriteOutcome::Failed, reason};
     } else if constexpr (std::is_same_v<Result, CommandEnd>) {

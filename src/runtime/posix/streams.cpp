@@ -69,14 +69,14 @@ ReadResult read_several(void* bytes, std::size_t count, FILE* stream) {
     do {
         got = pread(posix_descriptor_of(stream), bytes, count, slot->place);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return {0, true, reason_of_errno()};
+    if (got < 0) return {0, reason_of_errno()};
     slot->place += got;
     if (static_cast<std::size_t>(got) < count) {
         slot->ended_at_place = true;
     } else {
         take_up_noted_place(*slot, stream);
     }
-    return {static_cast<std::size_t>(got), false, {}};
+    return {static_cast<std::size_t>(got), {}};
 }
 
 [[gnu::noinline]] ReadResult read_longer(void* bytes, std::size_t count, FILE* stream) {
@@ -164,7 +164,7 @@ ReadResult posix_read_stream(void* bytes, std::size_t count, FILE* stream) {
     const int byte = getc_unlocked(stream);
     if (byte == EOF) return feof_unlocked(stream) ? read_at_the_end(bytes, 1, stream) : c_library::read_result(0, 1, stream);
     *static_cast<unsigned char*>(bytes) = static_cast<unsigned char>(byte);
-    return {1, false, {}};
+    return {1, {}};
 }
 
 WriteResult posix_write_stream(const void* bytes, std::size_t count, FILE* stream) {
