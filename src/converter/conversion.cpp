@@ -95,7 +95,11 @@ Text why_the_run_failed() {
     return described;
 }
 
-void convert_sprite() {
+// The sprite's 63 reads and 192 printed pieces are the run's hot path:
+// every call they make into the runtime layer is inlined here, so that a
+// piece costs a few instructions on its way to the stream, not a chain of
+// calls.
+[[gnu::flatten]] void convert_sprite() {
     Text buffer(" ");
     for (int line = 0; line < LinesPerSprite; ++line) {
         const int first = ValuesPerLine * line + 1;

@@ -15,9 +15,10 @@ constexpr std::size_t PipePrefixLength = 5;  // "PIPE:"
 // Device names are matched as the caller wrote them, before any separator
 // is turned round, so "/DEV/CON" is a file name and "\DEV\CON" is not.
 Device device_of(const char* name) {
-    // Every device name but "\\DEV\\CON" ends in a colon, which a name
-    // seldom holds: the comparisons are for the names that may be one.
-    if (std::strchr(name, ':') == nullptr && name[0] != '\\') return FileDevice;
+    // Every device name but "\\DEV\\CON" has a colon among its first five
+    // bytes, which a file name seldom has: the comparisons are for the names
+    // that may be one, and a long name is not searched to its end.
+    if (std::memchr(name, ':', strnlen(name, PipePrefixLength)) == nullptr && name[0] != '\\') return FileDevice;
     for (const char* console_name : {"CONS:", "CON:", "\\DEV\\CON"}) {
         if (platform.compare_ignoring_case(name, console_name) == 0) return StandardOutputDevice;
     }

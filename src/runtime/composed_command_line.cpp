@@ -7,6 +7,13 @@ namespace {
 // The bytes that the splitting rules never hand back inside an argument.
 constexpr const char* UncarriedBytes = "\"\r";
 
+// Whether `word` holds either byte. One memchr for each, many bytes at a
+// time, is quicker on a long word than strpbrk's one pass for both.
+bool holds_either(std::string_view word, char first, char second) {
+    return std::memchr(word.data(), first, word.size()) != nullptr ||
+           std::memchr(word.data(), second, word.size()) != nullptr;
+}
+
 // The path goes in by runs between the bytes it loses, each run found by
 // the C library many bytes at a time.
 void append_program_path(Text& line, const char* path) {
@@ -20,8 +27,8 @@ void append_program_path(Text& line, const char* path) {
     line.append('"');
 }
 
-void append_argument(Text& line, const char* word) {
-    const bool quoted = *word == '\0' || std::strpbrk(word, " \t") != nullptr;
+void append_argument(Text& line, std::string_view word) {
+    const bool quoted = word.empty() || holds_either(word, ' ', '\t');
     line.append(' ');
     if (quoted) line.append('"');
     line.append(word);
@@ -32,7 +39,7 @@ void append_argument(Text& line, const char* word) {
 
 int first_argument_no_line_carries(int argc, const char* const* argv, int arguments_read) {
     for (int number = 1; number < argc && number <= arguments_read; ++number) {
-        if (std::strpbrk(argv[number], UncarriedBytes) != nullptr) return number;
+        if (holds_either(argv[number], '"', '\r')) return number;
     }
     return 0;
 }

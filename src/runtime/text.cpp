@@ -4,9 +4,20 @@
 
 #include "runtime/platform.h"
 
-Text::Text(std::string_view bytes) { append(bytes); }
+Text::Text(std::string_view bytes) {
+    // The usual short text goes in at once.
+    if (bytes.size() <= InlineCapacity) {
+        if (!bytes.empty()) std::memcpy(inline_, bytes.data(), bytes.size());
+        inline_[bytes.size()] = '\0';
+        length_ = bytes.size();
+        return;
+    }
+    inline_[0] = '\0';
+    append(bytes);
+}
 
 Text::Text(std::string_view first, std::string_view second, std::string_view third) {
+    inline_[0] = '\0';
     if (!reserve(first.size() + second.size() + third.size())) return;
     append(first).append(second).append(third);
 }

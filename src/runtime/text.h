@@ -15,7 +15,8 @@ public:
     // that names it.
     static constexpr std::size_t InlineCapacity = 70;
 
-    Text() = default;
+    // Empty, and all zeros: a table of texts needs no initial image.
+    constexpr Text() noexcept : inline_{} {}
     explicit Text(std::string_view bytes);
     Text(std::string_view first, std::string_view second, std::string_view third = {});
     Text(Text&& other) noexcept;
@@ -51,12 +52,13 @@ private:
     // Bytes that fit before the zero.
     std::size_t capacity() const { return stored_ != nullptr ? stored_capacity_ : InlineCapacity; }
 
-    // An empty text is all zeros, so a table of them needs no initial image.
     char* stored_ = nullptr;  // the bytes, once they outgrow inline_
     std::size_t length_ = 0;
     std::size_t stored_capacity_ = 0;
     bool lost_ = false;  // no storage was had: stays empty
-    char inline_[InlineCapacity + 1] = {};
+    // Bytes 0 to length_ hold the text and its zero while stored_ is null;
+    // a constructor that fills them does not clear them first.
+    char inline_[InlineCapacity + 1];
 };
 
 // `value` in decimal, a minus sign before a negative one.
