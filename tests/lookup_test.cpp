@@ -287,6 +287,15 @@ TEST_F(FakedLookup, NoStorageForThePatternGivesEmptyText) {
     EXPECT_EQ(take_calls(), std::vector<std::string>{});
 }
 
+// A pattern that is a text already reaches the platform as it is.
+TEST_F(FakedLookup, APatternGivenAsATextTakesNoCopy) {
+    script({reported_entry(0, "a.raw")});
+    const Text pattern(LongPattern);
+    PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate, no_storage};
+    EXPECT_EQ(find_first_file(pattern, ExistenceMask).view(), "a.raw");
+    EXPECT_EQ(take_calls(), std::vector<std::string>{"first " + LongPattern});
+}
+
 // A short pattern and a short name are held without storage.
 TEST_F(FakedLookup, ShortNamesNeedNoStorage) {
     script({reported_entry(0, "a.raw")});

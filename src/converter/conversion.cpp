@@ -50,7 +50,7 @@ void open_channels(std::string_view input, std::string_view output) {
 
 void conversion_run() {
     const Text input = argument_text(1);
-    if (find_first_file(input.view(), ExistenceAttributes).empty()) {
+    if (find_first_file(input, ExistenceAttributes).empty()) {
         print_text(0, "Bad filename!", true);
         Text line("no file ");
         append_quoted(line, input.view());

@@ -58,12 +58,10 @@ Text entry_name() {
     return Text(std::string_view(search.entry.name, length));
 }
 
-bool start_search(std::string_view pattern, std::int32_t attribute_mask) {
+bool start_search(const Text& pattern, std::int32_t attribute_mask) {
     if (search.open) close_search();
-    // The platform wants the pattern zero-terminated.
-    const Text terminated(pattern);
-    if (terminated.empty()) return false;
-    search.handle = platform.find_first(terminated.c_str(), &search.entry);
+    if (pattern.empty()) return false;  // no storage for it
+    search.handle = platform.find_first(pattern.c_str(), &search.entry);
     if (search.handle < 0) return false;
     search.open = true;
     search.effective_mask = effective_mask(attribute_mask);
@@ -77,10 +75,18 @@ bool continue_search() {
 
 }  // namespace
 
-Text find_first_file(std::string_view pattern, std::int32_t attribute_mask) {
+Text find_first_file(const Text& pattern, std::int32_t attribute_mask) {
     const bool found =
         pattern.empty() ? continue_search() : start_search(pattern, attribute_mask);
     // Without storage for the name the result is empty, but the search stays
     // open all the same.
     return found ? entry_name() : Text();
+}
+
+// The platform wants the pattern zero-terminated.
+Text find_first_file(std::string_view pattern, std::int32_t attribute_mask) {
+    if (pattern.empty()) return find_first_file(Text(), attribute_mask);
+    const Text terminated(pattern);
+    if (terminated.empty()) return Text();  // no storage for it
+    return find_first_file(terminated, attribute_mask);
 }

@@ -12,3 +12,6 @@
 // allowed by `attribute_mask`, or the empty text. An empty pattern goes on
 // with the search a previous lookup left open.
 Text find_first_file(std::string_view pattern, std::int32_t attribute_mask);
+// The same for a pattern that is a text: it is zero-terminated already, and
+// reaches the platform without a copy.
+Text find_first_file(const Text& pattern, std::int32_t attribute_mask);
