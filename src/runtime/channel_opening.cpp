@@ -173,12 +173,14 @@ bool wrote_its_file(const ChannelEntry& opened) {
 
 }  // namespace
 
-RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Creation creation) {
+RuntimeErrorCode open_by_name(ChannelEntry& entry, std::string_view given, Text& name, OpenMode mode,
+                              Creation creation) {
     const Device device = device_of(name.c_str());
     ChannelEntry opened;
-    // As the caller gave it, for the line of a failure; a pipe's is its command.
-    opened.name = Text(device == PipeDevice ? std::string_view(name.c_str() + PipePrefixLength, name.size() - PipePrefixLength) : name.view());
     if (device != FileDevice) {
+        // As the caller gave it, for the line of a failure; a pipe's is its command.
+        opened.name = Text(device == PipeDevice ? std::string_view(given.data() + PipePrefixLength, given.size() - PipePrefixLength)
+                                                : given);
         if (mode == Binary) return failed(IllegalFunctionCall, FailedAct::DeviceToRead, FailedOn::File, name.view());
         if (device == PipeDevice && !names_a_command(opened.name.view())) {
             return failed(FileNotFound, FailedAct::NoCommand, FailedOn::File, name.view());
@@ -198,13 +200,23 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Cr
         if (mode == Output && is_a_wildcard_name(name.view())) {
             return failed(FileNotFound, FailedAct::WildcardName, FailedOn::File, name.view());
         }
+        // The name as given stays with the channel, for the line of a
+        // failure. Most names are spelt in the platform's separators
+        // already, and then the turned copy is that name.
         platform.use_native_separators(name.data());
-        const RuntimeErrorCode result = mode == Output         ? open_output_file(name.c_str(), opened)
-                                        : creation == MustExist ? open_found_file(name.c_str(), opened)
-                                                                : open_binary_file(name.c_str(), opened);
+        const bool spelt_natively = name.view() == given;
+        if (spelt_natively) {
+            opened.name = std::move(name);
+        } else {
+            opened.name = Text(given);
+        }
+        const char* const native = spelt_natively ? opened.name.c_str() : name.c_str();
+        const RuntimeErrorCode result = mode == Output         ? open_output_file(native, opened)
+                                        : creation == MustExist ? open_found_file(native, opened)
+                                                                : open_binary_file(native, opened);
         if (result != NoError) return result;
         platform.set_buffer(opened.stream, ChannelBufferSize);
-        if (mode == Output && wrote_its_file(opened)) opened.output_name = std::move(name);
+        opened.run_wrote_its_file = mode == Output && wrote_its_file(opened);
     }
     opened.mode = mode;
     opened.device = device;

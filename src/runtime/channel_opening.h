@@ -11,6 +11,9 @@
 // attempts, or as a file that is there, for reading alone.
 enum Creation { MayCreate, MustExist };
 
-// Opens `name` in `mode` into `entry`, which is left as it was unless the
-// open succeeds. The name's separators are turned to the platform's in place.
-RuntimeErrorCode open_by_name(ChannelEntry& entry, Text& name, OpenMode mode, Creation creation);
+// Opens `given` in `mode` into `entry`, which is left as it was unless the
+// open succeeds. `name` is a zero-terminated copy of `given`, whose
+// separators are turned to the platform's in place, and which the entry
+// may keep.
+RuntimeErrorCode open_by_name(ChannelEntry& entry, std::string_view given, Text& name, OpenMode mode,
+                              Creation creation);

@@ -33,10 +33,9 @@ struct ChannelEntry {
     bool reader_left = false;     // a pipe's command no longer reads: its status alone decides
     // The file, once looked at; an Output open asks who it is.
     std::optional<FileLook> look;
-    // The name of an Output file that this run created or emptied, as it
-    // was opened, while `look` is that file: a failed run removes it.
-    // Empty for every other stream.
-    Text output_name;
+    // An Output file that this run created or emptied, while `look` is that
+    // file: a failed run removes it.
+    bool run_wrote_its_file = false;
     // Where the stream stands, when known: a read there needs no seek. A
     // fresh stream's place is not taken on trust, so its first read seeks,
     // unless it was looked at and found to be a regular file: that one was

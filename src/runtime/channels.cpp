@@ -58,7 +58,7 @@ RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, Op
     }
     // No storage for the copy: nothing can be opened under the name.
     if (copy.empty()) return failed(FileNotFound, FailedAct::Open, FailedOn::File, name, {ReasonSource::CLibrary, ENOMEM});
-    const RuntimeErrorCode result = open_by_name(entry_of(channel), copy, mode, creation);
+    const RuntimeErrorCode result = open_by_name(entry_of(channel), name, copy, mode, creation);
     if (result == NoError) channel_table.highest_opened = std::max(channel_table.highest_opened, channel);
     return result;
 }
@@ -244,7 +244,8 @@ void print_to_channel(ChannelNumber channel, std::string_view text, bool line_en
 void clear_channel_table() {
     for (ChannelEntry& entry : entries_in_use()) {
         entry.stream = nullptr;
-        entry.output_name = Text{};
+        entry.name = Text{};
+        entry.run_wrote_its_file = false;
     }
     channel_table.highest_opened = 0;
     forget_unfinished_outputs();

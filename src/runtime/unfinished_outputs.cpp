@@ -67,17 +67,27 @@ Removal removal_of(const char* name, const FileIdentity& written) {
 }
 
 bool holds_an_output_written_by_the_run(const ChannelEntry& entry) {
-    return !entry.output_name.empty() && entry.look.has_value();
+    return entry.run_wrote_its_file && entry.look.has_value();
+}
+
+// The name the file was opened under: the channel keeps it as it was given.
+// Only a failed run asks; without storage for it the name is empty, and
+// leads to no file.
+Text opened_name(const ChannelEntry& entry) {
+    Text name(entry.name.view());
+    if (!name.empty()) platform.use_native_separators(name.data());
+    return name;
 }
 
 }  // namespace
 
-void note_unfinished_output(ChannelEntry& entry) {
+void note_unfinished_output(const ChannelEntry& entry) {
     if (!holds_an_output_written_by_the_run(entry)) return;
+    Text name = opened_name(entry);
+    if (name.empty()) return;
     void* storage = platform.allocate(sizeof(UnfinishedOutput));
     if (storage == nullptr) return;
-    unfinished_outputs =
-        new (storage) UnfinishedOutput{std::move(entry.output_name), entry.look->identity, unfinished_outputs};
+    unfinished_outputs = new (storage) UnfinishedOutput{std::move(name), entry.look->identity, unfinished_outputs};
 }
 
 void remove_unfinished_outputs() {
@@ -107,7 +117,7 @@ bool output_left_incomplete() {
     }
     for (const ChannelEntry& entry : entries_in_use()) {
         if (entry.stream != nullptr && holds_an_output_written_by_the_run(entry) &&
-            removal_of(entry.output_name.c_str(), entry.look->identity) == Removal::LeaveIncomplete) {
+            removal_of(opened_name(entry).c_str(), entry.look->identity) == Removal::LeaveIncomplete) {
             return true;
         }
     }

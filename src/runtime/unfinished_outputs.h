@@ -7,8 +7,7 @@
 
 // Keeps the name and the file of `entry`, an Output file that this run
 // created or emptied and now leaves unfinished; nothing for another entry.
-// Its name goes with it.
-void note_unfinished_output(ChannelEntry& entry);
+void note_unfinished_output(const ChannelEntry& entry);
 
 // Removes every unfinished output whose name still leads, not through a
 // symbolic link, to the very regular file this run created or emptied, and
