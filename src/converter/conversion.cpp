@@ -91,7 +91,9 @@ Text why_the_run_failed() {
     }
     // A failed run removes the output it wrote, unless a link leads to it or
     // it has other names: then what was written stays, and the user is told.
-    if (output_left_incomplete()) described.append("; the output is left incomplete, as a link leads to it or it has other names");
+    if (output_left_incomplete()) {
+        described.append("; the output is left incomplete, as a link leads to it or it has other names");
+    }
     return described;
 }
 

@@ -179,8 +179,9 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, std::string_view given, Text&
     ChannelEntry opened;
     if (device != FileDevice) {
         // As the caller gave it, for the line of a failure; a pipe's is its command.
-        opened.name = Text(device == PipeDevice ? std::string_view(given.data() + PipePrefixLength, given.size() - PipePrefixLength)
-                                                : given);
+        std::string_view as_given = given;
+        if (device == PipeDevice) as_given.remove_prefix(PipePrefixLength);
+        opened.name = Text(as_given);
         if (mode == Binary) return failed(IllegalFunctionCall, FailedAct::DeviceToRead, FailedOn::File, name.view());
         if (device == PipeDevice && !names_a_command(opened.name.view())) {
             return failed(FileNotFound, FailedAct::NoCommand, FailedOn::File, name.view());

@@ -67,6 +67,30 @@ void write_to_standard_error(std::string_view bytes) {
     write_text(error, bytes, &characters);
 }
 
+// A console window gets its characters, and the wrap guard looks after the
+// last row. Kept apart, so that a write to a file or a pipe, the usual
+// case and the only one on POSIX, saves none of the registers it needs.
+[[gnu::noinline]] void write_to_console_window(std::string_view bytes, bool is_line_end,
+                                               const ScreenBufferInfo& screen) {
+    if (!console.largest_rows_known) {
+        console.largest_rows = platform.largest_window_rows(console.output);
+        console.largest_rows_known = true;
+    }
+    // A UTF-16 unit fills one cell of the screen buffer.
+    const WideText characters(bytes);
+    const std::size_t columns = characters.converted() ? characters.units().size() : bytes.size();
+    // On this row a write that fills the last column would scroll the window;
+    // with wrapping off the cursor stays put until the line end moves it on.
+    std::uint32_t saved_mode = 0;
+    const bool guard = !is_line_end && screen.cursor_y == console.largest_rows &&
+                       static_cast<std::size_t>(screen.cursor_x) + columns ==
+                           static_cast<std::size_t>(screen.width) &&
+                       platform.get_console_mode(console.output, &saved_mode) &&
+                       platform.set_console_mode(console.output, saved_mode & ~EnableWrapAtEolOutput);
+    write_text(console.output, bytes, &characters);
+    if (guard) platform.set_console_mode(console.output, saved_mode);
+}
+
 }  // namespace
 
 void runtime_start() {
@@ -92,23 +116,7 @@ void console_write(std::string_view bytes, bool is_line_end) {
         write_text(console.output, bytes, nullptr);
         return;
     }
-    if (!console.largest_rows_known) {
-        console.largest_rows = platform.largest_window_rows(console.output);
-        console.largest_rows_known = true;
-    }
-    // A UTF-16 unit fills one cell of the screen buffer.
-    const WideText characters(bytes);
-    const std::size_t columns = characters.converted() ? characters.units().size() : bytes.size();
-    // On this row a write that fills the last column would scroll the window;
-    // with wrapping off the cursor stays put until the line end moves it on.
-    std::uint32_t saved_mode = 0;
-    const bool guard = !is_line_end && screen.cursor_y == console.largest_rows &&
-                       static_cast<std::size_t>(screen.cursor_x) + columns ==
-                           static_cast<std::size_t>(screen.width) &&
-                       platform.get_console_mode(console.output, &saved_mode) &&
-                       platform.set_console_mode(console.output, saved_mode & ~EnableWrapAtEolOutput);
-    write_text(console.output, bytes, &characters);
-    if (guard) platform.set_console_mode(console.output, saved_mode);
+    write_to_console_window(bytes, is_line_end, screen);
 }
 
 void write_error_line(std::string_view what) {

@@ -62,7 +62,8 @@ std::size_t describe_reason(Reason reason, char* text, std::size_t capacity) {
 int ascii_lower(unsigned char byte) { return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte; }
 int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count) {
     for (std::size_t at = 0; at < count; ++at) {
-        const int difference = ascii_lower(static_cast<unsigned char>(a[at])) - ascii_lower(static_cast<unsigned char>(b[at]));
+        const int difference =
+            ascii_lower(static_cast<unsigned char>(a[at])) - ascii_lower(static_cast<unsigned char>(b[at]));
         if (difference != 0 || a[at] == '\0') return difference;
     }
     return 0;

@@ -96,7 +96,7 @@ constexpr std::size_t LongestShortWrite = 8;
     return slot == nullptr || !slot->place_noted || take_up_noted_place(*slot, stream);
 }
 
-[[gnu::noinline]] bool wrote_longer(const void* bytes, std::size_t count, FILE* stream) {
+bool wrote_longer(const void* bytes, std::size_t count, FILE* stream) {
     if (feof_unlocked(stream) && !take_up_any_noted_place(stream)) return false;
     if (count == 0 || count > LongestShortWrite) return fwrite_unlocked(bytes, count, 1, stream) == 1;
     const unsigned char* byte = static_cast<const unsigned char*>(bytes);
@@ -106,20 +106,20 @@ constexpr std::size_t LongestShortWrite = 8;
     return true;
 }
 
-// Most pieces are a single byte: it goes in without the loop, and without
-// the registers the loop saves, so that is kept out of line, as is the
-// write of a stream that stands at its end, which may have a noted place.
-bool wrote_all(const void* bytes, std::size_t count, FILE* stream) {
-    if (count != 1 || feof_unlocked(stream)) return wrote_longer(bytes, count, stream);
-    return putc_unlocked(*static_cast<const unsigned char*>(bytes), stream) != EOF;
-}
-
 // A pipe whose reader has left refuses every write with EPIPE; the signal
 // that would come with it is blocked from the start. A failure has failed
 // in write(2), which left its errno; reading it is kept out of line, so
 // that a piece that went in returns at once.
 [[gnu::cold, gnu::noinline]] WriteResult failed_write() {
     return {errno == EPIPE ? WriteOutcome::ReaderGone : WriteOutcome::Failed, reason_of_errno()};
+}
+
+// Every piece that is not a single byte, and every write of a stream that
+// stands at its end, which may have a noted place: kept out of line and
+// reached by a jump, so that a single byte needs no stack frame.
+[[gnu::noinline]] WriteResult write_the_long_way(const void* bytes, std::size_t count, FILE* stream) {
+    if (wrote_longer(bytes, count, stream)) return WriteResult{};  // written
+    return failed_write();
 }
 
 }  // namespace
@@ -167,9 +167,14 @@ ReadResult posix_read_stream(void* bytes, std::size_t count, FILE* stream) {
     return {1, {}};
 }
 
+// Most pieces are a single byte, which goes into the stream's buffer with
+// putc_unlocked. The result is built as WriteResult{}, all zeros, which
+// the compiler returns in two cleared registers.
+static_assert(WriteResult{}.outcome == WriteOutcome::Written && WriteResult{}.reason == Reason{});
 WriteResult posix_write_stream(const void* bytes, std::size_t count, FILE* stream) {
-    if (wrote_all(bytes, count, stream)) return {WriteOutcome::Written, {}};
-    return failed_write();
+    if (count != 1 || feof_unlocked(stream)) return write_the_long_way(bytes, count, stream);
+    if (putc_unlocked(*static_cast<const unsigned char*>(bytes), stream) == EOF) return failed_write();
+    return WriteResult{};
 }
 
 // The C library's fclose may report success over a flush that failed, so
