@@ -375,7 +375,8 @@ TEST_F(ChannelOpen, UnknownModeIsRefused) {
 TEST_F(ChannelOpen, NoStorageForTheNameOpensNothing) {
     PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
     PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
-    const std::string name = path(std::string(Text::InlineCapacity, 'n'));
+    const std::string half(Text::InlineCapacity / 2, 'n');
+    const std::string name = path(half + "/" + half);
     {
         PlatformOverride storage(&Platform::allocate, no_storage);
         for (OpenMode mode : {Binary, Output}) {
@@ -384,7 +385,8 @@ TEST_F(ChannelOpen, NoStorageForTheNameOpensNothing) {
         }
     }
     EXPECT_TRUE(fakes.opened_names.empty());
-    EXPECT_FALSE(fs::exists(name));
+    std::error_code no_such_name;  // the folder is missing; a long name may not even be looked up
+    EXPECT_FALSE(fs::exists(name, no_such_name));
     EXPECT_EQ(write_channel(1, "x"), IllegalFunctionCall);  // still closed
 }
 

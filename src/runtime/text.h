@@ -11,9 +11,10 @@
 
 class Text {
 public:
-    // The longest text that needs no storage: a usual name, and the line
-    // that names it.
-    static constexpr std::size_t InlineCapacity = 70;
+    // The longest text that needs no storage: any file name that Linux
+    // allows, a usual path, and the line that names it. Up to this size the
+    // compiler clears an empty text's room in line, without calling memset.
+    static constexpr std::size_t InlineCapacity = 255;
 
     // Empty, and all zeros: a table of texts needs no initial image.
     constexpr Text() noexcept : inline_{} {}
