@@ -174,16 +174,23 @@ TEST_F(ChannelClose, AFailedRunRemovesTheOutputItLeftUnfinished) {
         {"lines lost, then the run succeeds", "OLD", "lost", 0, true},
         {"open at a successful end", nullptr, "open", 0, true},
     };
+    // Also named with the other system's separator before it, which the open
+    // turns round, and so does the removal.
+    std::string other_spelling = path("out.asm");
+    const char native = static_cast<char>(fs::path::preferred_separator);
+    other_spelling[other_spelling.rfind(native)] = native == '/' ? '\\' : '/';
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove(path("out.asm"));
-        if (c.before != nullptr) write_file(path("out.asm"), c.before);
-        const ProcessResult run = leave_unfinished(path("out.asm"), c.how, c.status);
-        EXPECT_EQ(run.exit_code, c.status);
-        EXPECT_EQ(run.output, "incomplete no\n");
-        EXPECT_EQ(fs::exists(path("out.asm")), c.kept);
-        if (c.kept) {
-            EXPECT_EQ(read_file(path("out.asm")), "partial");
+        for (const std::string& name : {path("out.asm"), other_spelling}) {
+            SCOPED_TRACE(std::string(c.what) + ", named " + name);
+            fs::remove(path("out.asm"));
+            if (c.before != nullptr) write_file(path("out.asm"), c.before);
+            const ProcessResult run = leave_unfinished(name, c.how, c.status);
+            EXPECT_EQ(run.exit_code, c.status);
+            EXPECT_EQ(run.output, "incomplete no\n");
+            EXPECT_EQ(fs::exists(path("out.asm")), c.kept);
+            if (c.kept) {
+                EXPECT_EQ(read_file(path("out.asm")), "partial");
+            }
         }
     }
 }

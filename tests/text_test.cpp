@@ -69,6 +69,13 @@ TEST_F(TextStorage, WithoutStorageATextBecomesEmptyAndStaysEmpty) {
     EXPECT_TRUE(text.empty());
     EXPECT_FALSE(text.resize(1));
     EXPECT_STREQ(text.c_str(), "");
+
+    // The loss goes with the text when it moves; what it leaves is a fresh one.
+    Text moved(std::move(text));
+    moved.append("tail");
+    EXPECT_TRUE(moved.empty());
+    text.append("fresh");
+    EXPECT_EQ(text.view(), "fresh");
 }
 
 TEST_F(TextStorage, MovesTakeTheBytesAndLeaveTheSourceEmpty) {

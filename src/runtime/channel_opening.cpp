@@ -18,7 +18,9 @@ Device device_of(const char* name) {
     // Every device name but "\\DEV\\CON" has a colon among its first five
     // bytes, which a file name seldom has: the comparisons are for the names
     // that may be one, and a long name is not searched to its end.
-    if (std::memchr(name, ':', strnlen(name, PipePrefixLength)) == nullptr && name[0] != '\\') return FileDevice;
+    const bool may_be_a_device =
+        std::memchr(name, ':', strnlen(name, PipePrefixLength)) != nullptr || name[0] == '\\';
+    if (!may_be_a_device) return FileDevice;
     for (const char* console_name : {"CONS:", "CON:", "\\DEV\\CON"}) {
         if (platform.compare_ignoring_case(name, console_name) == 0) return StandardOutputDevice;
     }

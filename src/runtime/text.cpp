@@ -47,6 +47,7 @@ void Text::take(Text& other) {
     if (stored_ == nullptr) std::memcpy(inline_, other.inline_, length_ + 1);
     other.stored_ = nullptr;
     other.length_ = 0;
+    other.lost_ = false;
     other.inline_[0] = '\0';
 }
 

@@ -64,5 +64,6 @@ private:
 
 // `value` in decimal, a minus sign before a negative one.
 void append_decimal(Text& text, std::int64_t value);
-// `value` in `digits` lower-case hexadecimal digits, leading zeros kept.
+// `value` in `digits` (at most 8) lower-case hexadecimal digits, leading
+// zeros kept.
 void append_hex(Text& text, std::uint32_t value, int digits);
