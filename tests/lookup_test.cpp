@@ -287,6 +287,19 @@ TEST_F(FakedLookup, NoStorageForThePatternGivesEmptyText) {
     EXPECT_EQ(take_calls(), std::vector<std::string>{});
 }
 
+// A lookup with a new pattern ends the search before it, also when it has
+// no storage for its pattern: an empty pattern then goes on with nothing.
+TEST_F(FakedLookup, NoStorageForThePatternStillEndsTheSearchBefore) {
+    script({reported_entry(0, "a.raw"), reported_entry(0, "b.raw")});
+    EXPECT_EQ(find_first_file("*", ExistenceMask).view(), "a.raw");
+    {
+        PlatformOverride<decltype(Platform::allocate)> allocate{&Platform::allocate, no_storage};
+        EXPECT_EQ(find_first_file(LongPattern, ExistenceMask).view(), "");
+    }
+    EXPECT_EQ(find_first_file("", ExistenceMask).view(), "");
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"first *", "close 7"}));
+}
+
 // A pattern that is a text already reaches the platform as it is.
 TEST_F(FakedLookup, APatternGivenAsATextTakesNoCopy) {
     script({reported_entry(0, "a.raw")});

@@ -60,7 +60,6 @@ Text entry_name() {
 
 bool start_search(const Text& pattern, std::int32_t attribute_mask) {
     if (search.open) close_search();
-    if (pattern.empty()) return false;  // no storage for it
     search.handle = platform.find_first(pattern.c_str(), &search.entry);
     if (search.handle < 0) return false;
     search.open = true;
@@ -87,6 +86,11 @@ Text find_first_file(const Text& pattern, std::int32_t attribute_mask) {
 Text find_first_file(std::string_view pattern, std::int32_t attribute_mask) {
     if (pattern.empty()) return find_first_file(Text(), attribute_mask);
     const Text terminated(pattern);
-    if (terminated.empty()) return Text();  // no storage for it
+    // Without storage for it the lookup finds nothing, and is a new one all
+    // the same: the search left open before is over.
+    if (terminated.empty()) {
+        if (search.open) close_search();
+        return Text();
+    }
     return find_first_file(terminated, attribute_mask);
 }
