@@ -2,17 +2,12 @@
 
 #include <cstring>
 
+#include "runtime/names.h"
+
 namespace {
 
 // The bytes that the splitting rules never hand back inside an argument.
 constexpr const char* UncarriedBytes = "\"\r";
-
-// Whether `word` holds either byte. One memchr for each, many bytes at a
-// time, is quicker on a long word than strpbrk's one pass for both.
-bool holds_either(std::string_view word, char first, char second) {
-    return std::memchr(word.data(), first, word.size()) != nullptr ||
-           std::memchr(word.data(), second, word.size()) != nullptr;
-}
 
 // The path goes in by runs between the bytes it loses, each run found by
 // the C library many bytes at a time.

@@ -28,11 +28,14 @@ std::string_view last_name_part(std::string_view name) {
     return {start, static_cast<std::size_t>(name.data() + name.size() - start)};
 }
 
-// One search for each wildcard, many bytes at a time; find_first_of would
-// look for both at every byte.
-bool holds_wildcard(std::string_view part) {
-    return std::memchr(part.data(), '*', part.size()) != nullptr || std::memchr(part.data(), '?', part.size()) != nullptr;
+// One search for each byte, many bytes at a time; find_first_of or strpbrk
+// would look for both at every byte.
+bool holds_either(std::string_view text, char first, char second) {
+    return std::memchr(text.data(), first, text.size()) != nullptr ||
+           std::memchr(text.data(), second, text.size()) != nullptr;
 }
+
+bool holds_wildcard(std::string_view part) { return holds_either(part, '*', '?'); }
 
 // strchr finds the next separator many bytes at a time.
 void turn_separators(char* name, char from, char to) {

@@ -1,11 +1,15 @@
-// What the channels, the file search and the platform files read of a name:
-// its last part, whether that holds a wildcard, and its separators.
+// What the channels, the file search, the composed command line and the
+// platform files read of a name: its last part, whether that holds a
+// wildcard or some other byte, and its separators.
 #pragma once
 
 #include <string_view>
 
 // What follows the last slash or backslash of `name`: all of it without one.
 std::string_view last_name_part(std::string_view name);
+
+// True when `text` holds the byte `first` or the byte `second`.
+bool holds_either(std::string_view text, char first, char second);
 
 // True when `part` holds a wildcard, `*` or `?`.
 bool holds_wildcard(std::string_view part);
