@@ -148,34 +148,45 @@ TEST_F(ChannelClose, EndRunClosesOpenChannelsThroughTheExitHook) {
 
 // Runs the probe that leaves an Output file on `file` unfinished, `how`
 // ("lost": closed after a failed close; "open": still open at the end),
-// and ends the run with `status`.
+// and ends the run with `status`; with `swap`, that file is moved onto the
+// run's new file just before the run looks at it to remove it.
 ProcessResult leave_unfinished(const std::string& file, const char* how, int status, const std::string& swap = {}) {
     std::vector<std::string> words = {"unfinished", file, how, std::to_string(status)};
     if (!swap.empty()) words.push_back(swap);
     return run_program(RUNTIME_PROBE, words);
 }
 
-// A failed run leaves no half-written file under the output's name: the
-// file that it created, or emptied, and did not finish is removed. A run
-// that succeeds keeps it, whatever it lost.
-TEST_F(ChannelClose, AFailedRunRemovesTheOutputItLeftUnfinished) {
+// What the folder holds but the files the run had no part in.
+Files outputs_below(const fs::path& folder) {
+    Files files = files_below(folder);
+    files.erase("fake output");
+    files.erase("fake error");
+    return files;
+}
+
+// The name of an output holds either what it held before the run or the
+// run's whole new file: a close that lost lines, or a run that fails with
+// its output still open, removes the new file and leaves the old one, or
+// none, as it was. A run that ends in success with its output open puts it
+// in place. Nothing else is left in the folder.
+TEST_F(ChannelClose, AnUnfinishedOutputKeepsWhatItHeld) {
     struct Case {
         const char* what;
         const char* before;  // the output's bytes before the run; null: no such file
         const char* how;
         int status;
-        bool kept;
+        bool replaced;
     };
     const Case cases[] = {
-        {"lines lost, a new file", nullptr, "lost", 1, false},
-        {"lines lost, an emptied file", "OLD", "lost", 1, false},
-        {"open at the failed end, a new file", nullptr, "open", 1, false},
-        {"open at the failed end, an emptied file", "OLD", "open", 1, false},
-        {"lines lost, then the run succeeds", "OLD", "lost", 0, true},
-        {"open at a successful end", nullptr, "open", 0, true},
+        {"lines lost, no file before", nullptr, "lost", 1, false},
+        {"lines lost, a file before", "OLD", "lost", 1, false},
+        {"open at the failed end, no file before", nullptr, "open", 1, false},
+        {"open at the failed end, a file before", "OLD", "open", 1, false},
+        {"lines lost, then the run succeeds", "OLD", "lost", 0, false},
+        {"open at a successful end", "OLD", "open", 0, true},
     };
     // Also named with the other system's separator before it, which the open
-    // turns round, and so does the removal.
+    // turns round.
     std::string other_spelling = path("out.asm");
     const char native = static_cast<char>(fs::path::preferred_separator);
     other_spelling[other_spelling.rfind(native)] = native == '/' ? '\\' : '/';
@@ -184,79 +195,89 @@ TEST_F(ChannelClose, AFailedRunRemovesTheOutputItLeftUnfinished) {
             SCOPED_TRACE(std::string(c.what) + ", named " + name);
             fs::remove(path("out.asm"));
             if (c.before != nullptr) write_file(path("out.asm"), c.before);
+            Files expected = outputs_below(scratch.path());
+            if (c.replaced) expected["out.asm"] = "partial";
             const ProcessResult run = leave_unfinished(name, c.how, c.status);
-            EXPECT_EQ(run.exit_code, c.status);
-            EXPECT_EQ(run.output, "incomplete no\n");
-            EXPECT_EQ(fs::exists(path("out.asm")), c.kept);
-            if (c.kept) {
-                EXPECT_EQ(read_file(path("out.asm")), "partial");
-            }
+            EXPECT_EQ(run.exit_code, c.status) << run.output;
+            EXPECT_EQ(outputs_below(scratch.path()), expected);
         }
     }
 }
 
-// Each of the outputs that a failed run left unfinished is removed, and one
-// that has a second name is left as written, wherever it stands among them.
-TEST_F(ChannelClose, AFailedRunRemovesEveryOutputItLeftUnfinished) {
+// Each of the outputs that a failed run left unfinished keeps what it held,
+// and so does a second name of one of them.
+TEST_F(ChannelClose, EveryUnfinishedOutputKeepsWhatItHeld) {
     for (int linked = 0; linked < 3; ++linked) {
         SCOPED_TRACE("output " + std::to_string(linked) + " has a second name");
         std::vector<std::string> words = {"unfinished-each"};
         for (int output = 0; output < 3; ++output) {
             const std::string name = path("out" + std::to_string(output) + ".asm");
             fs::remove(name);
-            write_file(name, "OLD");
+            write_file(name, "OLD " + std::to_string(output));
             words.push_back(name);
         }
         fs::remove(path("second.asm"));
         fs::create_hard_link(words[1 + linked], path("second.asm"));
+        const Files before = outputs_below(scratch.path());
         const ProcessResult run = run_program(RUNTIME_PROBE, words);
         EXPECT_EQ(run.exit_code, 1);
-        for (int output = 0; output < 3; ++output) {
-            EXPECT_EQ(fs::exists(words[1 + output]), output == linked) << output;
-        }
-        EXPECT_EQ(read_file(path("second.asm")), "partial");
+        EXPECT_EQ(outputs_below(scratch.path()), before);
     }
 }
 
-// Only a regular file that the run itself created or emptied is removed,
-// and only under its only name, reached directly: a file with a second
-// name, or reached through a symbolic link, is left as written and said to
-// be incomplete; a name that leads to another file by the time of the
-// removal keeps that file.
-TEST_F(ChannelClose, AFailedRunRemovesNothingButTheFileItWrote) {
+// A failed run removes nothing but its own new file, and that only while its
+// name still leads to it: the output under a second name, or reached
+// through a symbolic link, keeps its bytes, and the link keeps leading to
+// it; a file that somebody moved onto the new file's name is left there.
+TEST_F(ChannelClose, AFailedRunRemovesNothingButItsNewFile) {
     struct Case {
         const char* what;
-        bool hard_link;   // other.asm is a second name of out.asm
+        bool hard_link;      // other.asm is a second name of out.asm
         bool symbolic_link;  // out.asm is a link to other.asm
-        bool swapped;     // other.asm is moved onto out.asm after the failure
-        const char* incomplete;
-        std::string out_after;
-        std::string other_after;  // empty: no such file
+        bool swapped;        // other.asm is moved onto the new file before its removal
     };
     const Case cases[] = {
-        {"a second name", true, false, false, "yes", "partial", "partial"},
+        {"a second name", true, false, false},
 #ifndef _WIN32
         // wine neither makes a symbolic link for a Windows program nor shows
         // a Unix one as a reparse point: there the link is the file itself.
-        {"a symbolic link", false, true, false, "yes", "partial", "partial"},
+        {"a symbolic link", false, true, false},
 #endif
-        {"a name swapped before the removal", false, false, true, "no", "SOMEBODY ELSE'S", ""},
+        {"a file moved onto the new file", false, false, true},
     };
     for (const char* how : {"lost", "open"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + how);
-            fs::remove(path("out.asm"));
+            for (const auto& [name, bytes] : outputs_below(scratch.path())) fs::remove(scratch / name);
+            fs::remove(path("out.asm"));  // a symbolic link, which is no file of the folder's
             write_file(path("other.asm"), c.swapped ? "SOMEBODY ELSE'S" : "OLD");
+            if (!c.swapped) fs::remove(path("out.asm"));
+            if (c.swapped) write_file(path("out.asm"), "OLD");
             if (c.hard_link) fs::create_hard_link(path("other.asm"), path("out.asm"));
             if (c.symbolic_link) fs::create_symlink(path("other.asm"), path("out.asm"));
             const ProcessResult run =
                 leave_unfinished(path("out.asm"), how, 1, c.swapped ? path("other.asm") : std::string());
             EXPECT_EQ(run.exit_code, 1);
-            EXPECT_EQ(run.output, std::string("incomplete ") + c.incomplete + "\n");
             EXPECT_EQ(fs::is_symlink(path("out.asm")), c.symbolic_link);
-            EXPECT_EQ(read_file(path("out.asm")), c.out_after);
-            EXPECT_EQ(fs::exists(path("other.asm")), !c.other_after.empty());
-            EXPECT_EQ(read_file(path("other.asm")), c.other_after);
+            EXPECT_EQ(read_file(path("out.asm")), "OLD");
+            // Under wine no file can be moved onto one that a stream holds,
+            // even one that shares its deletion: the swap fails while the
+            // new file is open.
+            const bool swap_failed = c.swapped && fs::exists(path("other.asm"));
+#ifndef _WIN32
+            EXPECT_FALSE(swap_failed);
+#endif
+            EXPECT_EQ(fs::exists(path("other.asm")), !c.swapped || swap_failed);
+            Files left = outputs_below(scratch.path());
+            left.erase("out.asm");
+            left.erase("other.asm");
+            if (c.swapped && !swap_failed) {
+                ASSERT_EQ(left.size(), 1u);
+                EXPECT_EQ(left.begin()->first.rfind(".glyphform-", 0), 0u) << left.begin()->first;
+                EXPECT_EQ(left.begin()->second, "SOMEBODY ELSE'S");
+            } else {
+                EXPECT_EQ(left, Files{});
+            }
         }
     }
 }

@@ -60,10 +60,12 @@ TEST_F(ChannelDevices, DeviceNamesAreRefusedInBinary) {
 
 // A device name is the whole name, "PIPE:" only its first five bytes: a
 // name that only starts like a device, or stops short of one, is a file
-// name and goes to the platform's file open, in either mode.
+// name and goes to the platform's file calls, in either mode: an open, or
+// for an output the look at the name.
 TEST_F(ChannelDevices, NamesThatOnlyStartLikeADeviceAreFiles) {
     PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
     PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    PlatformOverride look(&Platform::identify_name, recording_identify_name);
     PlatformOverride pipe(&Platform::open_pipe, counted_open_pipe);
     const char* const near_misses[] = {
         "CONS:x", "CONSOLE:", "CON:x", "CON", "CONS", "\\DEV\\CONS", "\\DEV\\CON\\x", "\\DEV\\CO",

@@ -1,8 +1,8 @@
 // The guard of the Output opens: an Output, or a CON: or ERR: channel, that
-// may write into or empty the file of another channel or of a standard
-// stream is refused and leaves every file as it was; what is nobody's file
-// (a new file, the null device, a FIFO, a stream the platform cannot
-// identify) stops nothing.
+// may write into or replace the file of another channel or of a standard
+// stream is refused and leaves every file as it was, unopened; what is
+// nobody's file (a new file, the null device, a FIFO, a stream the platform
+// cannot identify) stops nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,32 +38,41 @@ enum class Identities {
 struct GuardFakes {
     Identities identities = Identities::Unknown;
     std::string designated_name;  // what an output's name has turned into
-    int emptied = 0;              // regular files emptied
+    int opened_to_write = 0;      // opens and creations that may write
 };
 GuardFakes guard_fakes;
 
+FileIdentity faked(const FileIdentity& identity) {
+    if (guard_fakes.identities == Identities::AllOneFile) return FileIdentity{FileKind::Regular, 1, 1};
+    return FileIdentity{FileKind::Regular, identity.index, 1};
+}
+// A stream and a name are faked alike, so that the two agree.
 FileLook fake_identify_file(std::FILE* stream) {
     FileLook look = real.identify_file(stream);
     if (guard_fakes.identities == Identities::Unknown || !look.identified) return {false, {}, {ReasonSource::CLibrary, EIO}};
-    if (look.identity.kind != FileKind::Regular) return look;
-    if (guard_fakes.identities == Identities::AllOneFile) {
-        look.identity = FileIdentity{FileKind::Regular, 1, 1};
-    } else {
-        look.identity = FileIdentity{FileKind::Regular, look.identity.index, 1};
-    }
+    if (look.identity.kind == FileKind::Regular) look.identity = faked(look.identity);
+    return look;
+}
+NameLook fake_identify_name(const char* name) {
+    NameLook look = real.identify_name(name);
+    if (!look.identified || look.link || look.identity.kind != FileKind::Regular) return look;
+    if (guard_fakes.identities == Identities::Unknown) return {false, false, {}, 0, {ReasonSource::CLibrary, EIO}};
+    look.identity = faked(look.identity);
     return look;
 }
 FileLook identify_all_but_the_standard_streams(std::FILE* stream) {
     if (stream == fakes.output || stream == fakes.error) return {false, {}, {ReasonSource::CLibrary, EBADF}};
     return real.identify_file(stream);
 }
-FileLook unidentifiable(std::FILE*) { return {false, {}, {ReasonSource::CLibrary, EIO}}; }
-Opened open_existing_of_the_designated_name(const char*, FileAccess access, FileForm form) {
-    return real.open_existing_file(guard_fakes.designated_name.c_str(), access, form);
+NameLook identify_the_designated_name(const char*) { return real.identify_name(guard_fakes.designated_name.c_str()); }
+NameLook unidentifiable_name(const char*) { return {false, false, {}, 0, {ReasonSource::CLibrary, EIO}}; }
+Opened counted_open_existing(const char* name, FileAccess access, FileForm form) {
+    if (access != FileAccess::Read) ++guard_fakes.opened_to_write;
+    return real.open_existing_file(name, access, form);
 }
-Outcome counted_empty_regular_file(std::FILE* stream) {
-    ++guard_fakes.emptied;
-    return real.empty_regular_file(stream);
+Opened counted_create_new_file(const char* name) {
+    ++guard_fakes.opened_to_write;
+    return real.create_new_file(name);
 }
 
 class ChannelGuard : public Channels {
@@ -74,16 +83,18 @@ protected:
     }
 };
 
-// Output empties its file; the file an open channel holds, whichever its
+// Output replaces its file; the file an open channel holds, whichever its
 // number, is refused under every name it has, and keeps its bytes.
 TEST_F(ChannelGuard, OutputRefusesTheFileAnOpenChannelHolds) {
     fs::create_directory(scratch / "sprites");
-    write_file(scratch / "sprites" / "input", "INPUT");
-    fs::create_hard_link(scratch / "sprites" / "input", scratch / "linked");
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
     for (ChannelNumber holder : {1, 200}) {
         SCOPED_TRACE(holder);
+        // The last round replaced the input with a new file, which the old
+        // second name does not lead to.
         write_file(scratch / "sprites" / "input", "INPUT");
+        fs::remove(scratch / "linked");
+        fs::create_hard_link(scratch / "sprites" / "input", scratch / "linked");
         write_file(path("other"), "OTHER");
         ASSERT_EQ(open_channel(holder, path("sprites/input"), Binary), NoError);
         ASSERT_EQ(open_channel(2, "CON:", Output), NoError);
@@ -106,7 +117,7 @@ TEST_F(ChannelGuard, OutputRefusesTheFileAnOpenChannelHolds) {
             EXPECT_EQ(close_channel(3), NoError);
             EXPECT_EQ(read_file(name), "");
         }
-        ASSERT_EQ(close_channel(holder), NoError);  // once no channel holds it, it may be emptied
+        ASSERT_EQ(close_channel(holder), NoError);  // once no channel holds it, it may be replaced
         ASSERT_EQ(open_channel(3, path("sprites/input"), Output), NoError);
         EXPECT_EQ(close_channel(0), NoError);
         EXPECT_EQ(read_file(scratch / "sprites" / "input"), "");
@@ -114,23 +125,25 @@ TEST_F(ChannelGuard, OutputRefusesTheFileAnOpenChannelHolds) {
     }
 }
 
-// The check is made on the file the open found, whatever the name meant a
-// moment before; a file that cannot be identified may be the input.
-TEST_F(ChannelGuard, OutputEmptiesNothingThatMayBeTheInput) {
+// The check is made on the file the name leads to at the look, whatever it
+// meant a moment before, and nothing is opened to write before it: a name
+// that leads to the input, or that cannot be looked at, opens nothing.
+TEST_F(ChannelGuard, OutputOpensNothingToWriteThatMayBeTheInput) {
     write_file(scratch / "ball.raw", "INPUT");
     write_file(scratch / "out.asm", "OLD");
     ASSERT_EQ(open_channel(1, path("ball.raw"), Binary), NoError);
-    PlatformOverride empty(&Platform::empty_regular_file, counted_empty_regular_file);
+    PlatformOverride open(&Platform::open_existing_file, counted_open_existing);
+    PlatformOverride create(&Platform::create_new_file, counted_create_new_file);
     {
         guard_fakes.designated_name = path("ball.raw");
-        PlatformOverride output(&Platform::open_existing_file, open_existing_of_the_designated_name);
+        PlatformOverride look(&Platform::identify_name, identify_the_designated_name);
         EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileIoError);
     }
     {
-        PlatformOverride identity(&Platform::identify_file, unidentifiable);
-        EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileIoError);
+        PlatformOverride look(&Platform::identify_name, unidentifiable_name);
+        EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileNotFound);
     }
-    EXPECT_EQ(guard_fakes.emptied, 0);
+    EXPECT_EQ(guard_fakes.opened_to_write, 0);
     EXPECT_EQ(write_channel(2, "x"), IllegalFunctionCall);
     EXPECT_EQ(read_file(scratch / "ball.raw"), "INPUT");
     EXPECT_EQ(read_file(scratch / "out.asm"), "OLD");
@@ -152,7 +165,7 @@ TEST_F(ChannelGuard, OutputOnAFileThatMayBeTheInputIsRefusedAndMakesNoFile) {
     };
     std::vector<Case> cases = {
         {"the input under another name", path("linked"), Identities::OneIndex, FileIoError},
-        {"a file that cannot be identified", path("other"), Identities::Unknown, FileIoError},
+        {"a file that cannot be identified", path("other"), Identities::Unknown, FileNotFound},
         {"a file that looks like the input", path("other"), Identities::AllOneFile, FileIoError},
         {"a wildcard", path("*.asm"), Identities::OneIndex, FileNotFound},
         {"a question mark", path("ball?.asm"), Identities::OneIndex, FileNotFound},
@@ -166,6 +179,7 @@ TEST_F(ChannelGuard, OutputOnAFileThatMayBeTheInputIsRefusedAndMakesNoFile) {
     fs::create_symlink(path("elsewhere"), path("dangling"));
 #endif
     PlatformOverride identify(&Platform::identify_file, fake_identify_file);
+    PlatformOverride look(&Platform::identify_name, fake_identify_name);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_file(path("other"), "OTHER");
@@ -242,7 +256,8 @@ TEST_F(ChannelGuard, OutputRefusesTheFileOfAStandardStream) {
 }
 
 // CON: and ERR: write into whatever their stream stands on: the file that a
-// channel holds is refused there too, and keeps its bytes.
+// channel holds is refused there too, and keeps its bytes. (An Output
+// channel holds a new file of its own, which no stream stood on before.)
 TEST_F(ChannelGuard, StandardStreamOnAChannelsFileIsRefused) {
     write_file(path("input"), "INPUT");
     std::fclose(fakes.output);
@@ -251,25 +266,16 @@ TEST_F(ChannelGuard, StandardStreamOnAChannelsFileIsRefused) {
     ASSERT_NE(fakes.output, nullptr);
     PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
     PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
-    for (OpenMode holder_mode : {Binary, Output}) {
-        SCOPED_TRACE(holder_mode);
-        if (holder_mode == Binary) {
-            ASSERT_EQ(open_channel(5, path("input"), Binary), NoError);
-        } else {
-            ASSERT_EQ(open_channel(5, path("another"), Output), NoError);
-            std::fclose(fakes.output);
-            fakes.output = fakes.error = std::fopen(path("another").c_str(), "ab");
-        }
-        for (const char* device : {"CON:", "ERR:", "cons:", "\\dev\\con"}) {
-            SCOPED_TRACE(device);
-            EXPECT_EQ(open_channel(2, device, Output), FileIoError);
-            EXPECT_EQ(last_error(), FileIoError);
-            EXPECT_EQ(write_channel(2, "x"), IllegalFunctionCall);
-        }
-        EXPECT_EQ(close_channel(5), NoError);
-        ASSERT_EQ(open_channel(2, "CON:", Output), NoError);  // no channel holds it any more
-        EXPECT_EQ(close_channel(2), NoError);
+    ASSERT_EQ(open_channel(5, path("input"), Binary), NoError);
+    for (const char* device : {"CON:", "ERR:", "cons:", "\\dev\\con"}) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(open_channel(2, device, Output), FileIoError);
+        EXPECT_EQ(last_error(), FileIoError);
+        EXPECT_EQ(write_channel(2, "x"), IllegalFunctionCall);
     }
+    EXPECT_EQ(close_channel(5), NoError);
+    ASSERT_EQ(open_channel(2, "CON:", Output), NoError);  // no channel holds it any more
+    EXPECT_EQ(close_channel(2), NoError);
     EXPECT_EQ(read_file(path("input")), "INPUT");
 }
 

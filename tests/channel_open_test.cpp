@@ -1,5 +1,5 @@
 // Opening a file channel: the order of the attempts in Binary, the input's
-// open of only a regular file that is there, Output's emptying, and what
+// open of only a regular file that is there, Output's replacing, and what
 // is refused before any attempt (a channel number outside the table, an
 // open channel, an empty name, an unknown mode, no storage for the name).
 #include <gtest/gtest.h>
@@ -34,8 +34,7 @@ struct OpenFakes {
     Swap swap_before_open = Swap::None;
     bool unidentifiable = false;  // the platform cannot tell what a stream stands on
     std::string appearing_bytes;  // a file of the name appears before its creation
-    std::string appearing_link_to;  // the name appears as a hard link to this file before its creation
-    bool name_flickers = false;     // the name vanishes before every open and appears before every creation
+    int looks_as_a_device = 0;    // this many looks at a name take a regular file for a device
     std::vector<std::size_t> buffer_sizes;
 };
 OpenFakes open_fakes;
@@ -46,13 +45,17 @@ Opened open_existing_refusing_read_write(const char* name, FileAccess access, Fi
 }
 Opened create_missing_as_the_name_appears(const char* name, FileAccess access, FileForm form) {
     if (!open_fakes.appearing_bytes.empty()) write_file(name, std::exchange(open_fakes.appearing_bytes, {}));
-    if (!open_fakes.appearing_link_to.empty()) fs::create_hard_link(std::exchange(open_fakes.appearing_link_to, {}), name);
-    if (open_fakes.name_flickers) write_file(name, "APPEARED");
     return recording_create_missing(name, access, form);
 }
-Opened open_existing_as_the_name_vanishes(const char* name, FileAccess access, FileForm form) {
-    if (open_fakes.name_flickers) fs::remove(name);
-    return recording_open_existing(name, access, form);
+// As if the name led to a device at the look and to a regular file by the
+// open that follows.
+NameLook identify_name_as_a_device(const char* name) {
+    NameLook look = recording_identify_name(name);
+    if (open_fakes.looks_as_a_device > 0 && look.identified && !look.link) {
+        --open_fakes.looks_as_a_device;
+        look.identity.kind = FileKind::Other;
+    }
+    return look;
 }
 Opened open_existing_after_a_swap(const char* name, FileAccess access, FileForm form) {
     const Swap swap = std::exchange(open_fakes.swap_before_open, Swap::None);
@@ -237,6 +240,8 @@ TEST_F(ChannelOpen, OnlyFileStreamsGetTheChannelBuffer) {
 TEST_F(ChannelOpen, NameInAMissingDirectoryOpensNothingAndTriesEachWayOnce) {
     PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
     PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    PlatformOverride look(&Platform::identify_name, recording_identify_name);
+    PlatformOverride create_new(&Platform::create_new_file, recording_create_new_file);
     const std::string name = path("no such directory/file");
     for (OpenMode mode : {Binary, Output}) {
         SCOPED_TRACE(mode);
@@ -273,48 +278,72 @@ TEST_F(ChannelOpen, PlatformSaysThatANameIsMissingOrTaken) {
     EXPECT_EQ(read_file(path("there")), "T");
 }
 
-// Runs started together on one missing output: each finds no file, then
-// one creates it and the others find it there. A file that appears between
-// the two calls is an existing file and is opened as one, guard and
-// emptying included; a name that keeps vanishing and appearing is given up
-// after a few attempts.
-TEST_F(ChannelOpen, OutputTakesAFileThatAppearsBeforeItsCreationAsAnExistingOne) {
-    const std::vector<std::string> one_race = {"existing write", "create write", "existing write"};
-    std::vector<std::string> endless_race;
-    for (int attempt = 0; attempt < 4; ++attempt) endless_race.insert(endless_race.end(), {"existing write", "create write"});
+// The output's name is looked at, not opened, and the lines go into a new
+// file beside it, which takes the name at the close: whatever appeared
+// under the name in between, another run's output or a second name of the
+// input, is replaced, and the input keeps its bytes under its own name.
+TEST_F(ChannelOpen, OutputReplacesWhateverTheNameHoldsAtTheClose) {
     struct Case {
         const char* what;
-        std::string bytes;    // a file with these bytes appears once
-        bool input_appears;   // the input appears once, under the output's name
-        bool name_flickers;
-        RuntimeErrorCode code;
-        std::vector<std::string> modes;
-        std::string after;    // the output's bytes after a line is written and the channel closed
+        const char* before;  // the output's bytes before the open; null: no file
+        bool input_appears;  // else a file of other bytes appears
     };
     const Case cases[] = {
-        {"a file appears", "OLD", false, false, NoError, one_race, "ab" + FileLineEnd},
-        {"the input appears", "", true, false, FileIoError, one_race, "INPUT"},
-        {"the name comes and goes", "", false, true, FileNotFound, endless_race, "APPEARED"},
+        {"a file appears", nullptr, false},
+        {"the input appears", nullptr, true},
+        {"a file replaces the old one", "OLD", false},
+        {"the input replaces the old one", "OLD", true},
     };
-    PlatformOverride open(&Platform::open_existing_file, open_existing_as_the_name_vanishes);
-    PlatformOverride create(&Platform::create_missing_file, create_missing_as_the_name_appears);
+    PlatformOverride look(&Platform::identify_name, recording_identify_name);
+    PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
+    PlatformOverride create_new(&Platform::create_new_file, recording_create_new_file);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(path("out.asm"));  // a link to the input, once it has appeared as one
+        fs::remove(path("out.asm"));
+        if (c.before != nullptr) write_file(path("out.asm"), c.before);
         write_file(path("input"), "INPUT");
         ASSERT_EQ(open_existing_channel(1, path("input")), NoError);
-        open_fakes.appearing_bytes = c.bytes;
-        if (c.input_appears) open_fakes.appearing_link_to = path("input");
-        open_fakes.name_flickers = c.name_flickers;
         fakes.opened_modes.clear();
-        EXPECT_EQ(open_channel(2, path("out.asm"), Output), c.code);
-        open_fakes.name_flickers = false;
-        EXPECT_EQ(fakes.opened_modes, c.modes);
+        ASSERT_EQ(open_channel(2, path("out.asm"), Output), NoError);
+        EXPECT_EQ(fakes.opened_modes, (std::vector<std::string>{"look", "new write"}));
+        fs::remove(path("out.asm"));
+        if (c.input_appears) {
+            fs::create_hard_link(path("input"), path("out.asm"));
+        } else {
+            write_file(path("out.asm"), "ANOTHER RUN'S");
+        }
         print_text(2, "ab", true);
         EXPECT_EQ(close_channel(0), NoError);
-        EXPECT_EQ(read_file(path("out.asm")), c.after);
-        EXPECT_EQ(read_file(path("input")), "INPUT");
+        Files files = files_below(scratch.path());
+        files.erase("fake output");
+        files.erase("fake error");
+        EXPECT_EQ(files, (Files{{"input", "INPUT"}, {"out.asm", "ab" + FileLineEnd}}));
     }
+}
+
+// A name that led to no regular file at the look, and to one by the open
+// in place that follows, is looked at again: the file is neither emptied
+// nor written, and is replaced whole or, when it is the input, refused.
+TEST_F(ChannelOpen, OutputLooksAgainAtANameThatBecameARegularFile) {
+    write_file(path("input"), "INPUT");
+    fs::create_hard_link(path("input"), path("linked"));
+    write_file(path("out.asm"), "OLD");
+    PlatformOverride look(&Platform::identify_name, identify_name_as_a_device);
+    ASSERT_EQ(open_existing_channel(1, path("input")), NoError);
+    open_fakes.looks_as_a_device = 1;
+    EXPECT_EQ(open_channel(2, path("linked"), Output), FileIoError);
+    EXPECT_EQ(read_file(path("input")), "INPUT");
+    open_fakes.looks_as_a_device = 1;
+    ASSERT_EQ(open_channel(2, path("out.asm"), Output), NoError);
+    EXPECT_EQ(read_file(path("out.asm")), "OLD");
+    print_text(2, "ab", true);
+    EXPECT_EQ(close_channel(0), NoError);
+    EXPECT_EQ(read_file(path("out.asm")), "ab" + FileLineEnd);
+    // A name that keeps changing is given up, and nothing is written.
+    open_fakes.looks_as_a_device = 100;
+    EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileNotFound);
+    EXPECT_EQ(read_file(path("out.asm")), "ab" + FileLineEnd);
+    EXPECT_EQ(read_file(path("input")), "INPUT");
 }
 
 TEST_F(ChannelOpen, OpeningAnOpenChannelKeepsItsFile) {
@@ -393,6 +422,7 @@ TEST_F(ChannelOpen, NoStorageForTheNameOpensNothing) {
 TEST_F(ChannelOpen, NameOfAnyLengthReachesThePlatformWhole) {
     PlatformOverride open(&Platform::open_existing_file, recording_open_existing);
     PlatformOverride create(&Platform::create_missing_file, recording_create_missing);
+    PlatformOverride look(&Platform::identify_name, recording_identify_name);
     const std::string name = path(std::string(600, 'n'));
     EXPECT_EQ(open_channel(1, name, Output), FileNotFound);
     ASSERT_FALSE(fakes.opened_names.empty());
@@ -408,7 +438,7 @@ TEST_F(ChannelOpen, SlashesAndBackslashesNameTheSameFile) {
     for (ChannelNumber channel : {1, 2}) EXPECT_EQ(read_bytes(channel, 2), "Y") << channel;
 }
 
-TEST_F(ChannelOpen, OutputEmptiesAFileAndStoresTheTextModeLineEnd) {
+TEST_F(ChannelOpen, OutputReplacesAFileAndStoresTheTextModeLineEnd) {
     write_file(path("out"), "old contents");
     ASSERT_EQ(open_channel(2, path("out"), Output), NoError);
     EXPECT_EQ(close_channel(2), NoError);
@@ -418,7 +448,7 @@ TEST_F(ChannelOpen, OutputEmptiesAFileAndStoresTheTextModeLineEnd) {
     print_text(2, "ab", true);
     print_text(2, "", true);
     EXPECT_EQ(last_error(), NoError);
-    EXPECT_EQ(read_file(path("out")), "");  // still in the stream's buffer
+    EXPECT_EQ(read_file(path("out")), "");  // still in the stream's buffer, and the new file beside it
     EXPECT_EQ(close_channel(2), NoError);
     EXPECT_EQ(read_file(path("out")), "ab" + FileLineEnd + FileLineEnd);
 }

@@ -2,8 +2,9 @@
 // calls; for every N up to that count the run is repeated with call N
 // failing, once and from then on. Every run must end in a defined state:
 // "Done!" over exactly the right output, or the trap or "Bad filename!" with
-// status 1 and the output's name holding no file or the file it held before
-// the run; never a crash, a hang, a changed input or a wrong output.
+// status 1 and the output's name holding what it held before the run, no
+// file or the old one, and no other file left unless the line names it;
+// never a crash, a hang, a changed input or a wrong output.
 //
 // Each run is a child process: this program started again as a child. A
 // second sweep fails the allocations, one by one, of a run whose output names
@@ -72,6 +73,7 @@ struct SweepRun {
     bool output_exists;
     std::string output;
     int calls;
+    int new_files_left;  // files beside the output that are neither it nor the input
 };
 
 SweepRun run_with_fault(const Sweep& sweep, int fail_at, FaultMode mode) {
@@ -85,6 +87,10 @@ SweepRun run_with_fault(const Sweep& sweep, int fail_at, FaultMode mode) {
     run.input_after = read_file(folder / "ball.raw");
     run.output_exists = std::filesystem::exists(folder / "ball.raw.out");
     run.output = read_file(folder / "ball.raw.out");
+    Files left = files_below(folder.path());
+    left.erase("ball.raw");
+    left.erase("ball.raw.out");
+    run.new_files_left = static_cast<int>(left.size());
     const std::size_t at = run.process.error.find("calls ");
     run.calls = at == std::string::npos ? -1 : std::atoi(run.process.error.c_str() + at + 6);
     return run;
@@ -122,26 +128,6 @@ const LineSweep LineSweeps[] = {
     {"StandardOutput", "glyphform ball.raw -o CON:", true, std::nullopt},
 };
 
-// The calls a failed run needs to tell the file it wrote under the
-// output's name: where one of them failed too, the file is left as
-// written, never removed on a guess.
-bool removal_could_not_look(const std::vector<std::string>& failed_calls) {
-    for (const std::string& entry : failed_calls) {
-        if (entry == "identify_file" || entry == "identify_name" || entry == "remove_name") return true;
-    }
-    return false;
-}
-
-std::vector<std::string> failed_calls_of(const ProcessResult& process) {
-    std::vector<std::string> calls;
-    for (std::size_t at = process.error.find("failed "); at != std::string::npos;
-         at = process.error.find("failed ", at + 1)) {
-        const std::size_t end = process.error.find_first_of("\r\n", at);  // CR LF on Windows
-        calls.push_back(process.error.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7));
-    }
-    return calls;
-}
-
 // Each sweep restarts the program for every platform call of its run, so
 // each is a test of its own, which ctest runs beside the others.
 class FaultSweep : public ::testing::TestWithParam<LineSweep> {};
@@ -168,6 +154,7 @@ TEST_P(FaultSweep, EveryFailedCallEndsInADefinedState) {
             EXPECT_EQ(run.input_after, Sprite);
             if (process.exit_code == 0) {
                 ++done_runs;
+                EXPECT_EQ(run.new_files_left, 0);
                 EXPECT_EQ(run.output_exists, !line_sweep.lines_on_standard_output);
                 if (run.output_exists) {
                     EXPECT_EQ(run.output, sprite_source(Sprite));
@@ -187,9 +174,11 @@ TEST_P(FaultSweep, EveryFailedCallEndsInADefinedState) {
                 if (!console_failed) {
                     EXPECT_TRUE(trapped || process.output == Banner + BadFilename) << process.output;
                 }
-                if (!removal_could_not_look(failed_calls_of(process))) {
-                    EXPECT_TRUE(!run.output_exists || (line_sweep.output_before && run.output == *line_sweep.output_before))
-                        << "the output holds " << ::testing::PrintToString(run.output);
+                EXPECT_EQ(run.output_exists, line_sweep.output_before.has_value());
+                EXPECT_EQ(run.output, line_sweep.output_before.value_or(""));
+                // A new file that could not be removed is named in the line.
+                if (run.new_files_left > 0 && !console_failed) {
+                    EXPECT_NE(process.error.find("\" is left behind: "), std::string::npos);
                 }
             }
         }

@@ -438,10 +438,10 @@ TEST(RealFault, APipeRunIgnoresTheParentsIgnoredChildSignal) {
 constexpr long RoomForPartOfTheLines = 256;
 
 // A run that meets the file-size limit ends in the trap instead of being
-// killed, and leaves no part of its output behind: neither the empty file
-// of a limit of 0 nor the lines that fitted under a limit with room for
-// part of them, whether the run created the output or emptied it.
-TEST(RealFault, FileSizeLimitEndsInTheTrapAndLeavesNoOutput) {
+// killed, and leaves the output as it was: no file, or the old one, never
+// the empty file of a limit of 0 nor the lines that fitted under a limit
+// with room for part of them.
+TEST(RealFault, FileSizeLimitEndsInTheTrapAndLeavesTheOutputAsItWas) {
     const std::string sprite(63, '\xff');
     const std::string console = Banner + Converting + TrapLines;
     ASSERT_LT(console.size(), static_cast<std::size_t>(RoomForPartOfTheLines));
@@ -469,16 +469,16 @@ TEST(RealFault, FileSizeLimitEndsInTheTrapAndLeavesNoOutput) {
         EXPECT_EQ(run.signal, 0) << "killed by a signal";
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.output, c.output);
-        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", sprite}}));
+        Files expected{{"ball.raw", sprite}};
+        if (c.before) expected["ball.raw.out"] = *c.before;
+        EXPECT_EQ(files_below(folder.path()), expected);
     }
 }
 
-// An output with a second name, or one reached through a symbolic link, is
-// no file the run may remove: it is left as written, with the lines that
-// fitted, under both names.
-TEST(RealFault, FileSizeLimitLeavesALinkedOutputAsWritten) {
+// An output with a second name, or one reached through a symbolic link,
+// keeps its bytes under both names too, and the link keeps leading to it.
+TEST(RealFault, FileSizeLimitLeavesALinkedOutputAsItWas) {
     const std::string sprite(63, '\xff');
-    const std::string fitted = sprite_source(sprite).substr(0, RoomForPartOfTheLines);
     for (const bool symbolic : {false, true}) {
         SCOPED_TRACE(symbolic ? "a symbolic link" : "a second name");
         ScratchDirectory folder;
@@ -495,10 +495,12 @@ TEST(RealFault, FileSizeLimitLeavesALinkedOutputAsWritten) {
             run_program(GLYPHFORM_PROGRAM, {"ball.raw", "-o", "out.asm"}, folder.path(), limited);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.output, Banner + Converting + TrapLines);
-        EXPECT_NE(run.error.find("; the output is left incomplete"), std::string::npos) << run.error;
+        EXPECT_EQ(run.error, "glyphform: cannot write the lines to \"out.asm\": File too large\n");
         EXPECT_EQ(fs::is_symlink(folder / "out.asm"), symbolic);
-        EXPECT_EQ(read_file(folder / "out.asm"), fitted);
-        EXPECT_EQ(read_file(folder / "other.asm"), fitted);
+        EXPECT_EQ(read_file(folder / "out.asm"), "OLD\n");
+        Files expected{{"ball.raw", sprite}, {"other.asm", "OLD\n"}};
+        if (!symbolic) expected["out.asm"] = "OLD\n";  // a link is no file of the folder's
+        EXPECT_EQ(files_below(folder.path()), expected);
     }
 }
 
@@ -583,19 +585,17 @@ TEST(StandardStreamAsAFile, IsRefusedAsAnOutputFile) {
     const std::string trapped = Banner + Converting + TrapLines;
     // The line that says why goes where standard error goes, as the console
     // messages go where standard output goes.
-    [[maybe_unused]] const auto is_where = [](const std::string& name, const char* stream) {
+    const auto is_where = [](const std::string& name, const char* stream) {
         return Said{"\"" + name + "\" is where " + stream + " goes; it cannot be the output too"};
     };
     const Case cases[] = {
         {"standard output's file by its name", "ball.raw -o log.txt >>log.txt", "earlier\n", "earlier\n" + trapped,
          ""},
-#ifdef _WIN32
-        // cmd holds the file of 2>> without sharing it for writing.
-        {"standard error's file by its name", "ball.raw -o log.txt 2>>log.txt", "earlier\n", "earlier\n", trapped,
-         {"cannot open \"log.txt\" to write it", EACCES}},
-#else
+        // Looked at, not opened: on Windows too, where cmd holds the file of
+        // 2>> without sharing it for writing.
         {"standard error's file by its name", "ball.raw -o log.txt 2>>log.txt", "earlier\n", "earlier\n", trapped,
          is_where("log.txt", "standard error")},
+#ifndef _WIN32
         {"/dev/stdout", "ball.raw -o /dev/stdout >log.txt", "", trapped, ""},
         {"/dev/stderr", "ball.raw -o /dev/stderr >log.txt 2>&1", "", trapped, "",
          is_where("/dev/stderr", "standard output")},

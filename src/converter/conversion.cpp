@@ -7,6 +7,7 @@
 #include "runtime/errors.h"
 #include "runtime/failure_record.h"
 #include "runtime/lookup.h"
+#include "runtime/new_files.h"
 
 namespace {
 
@@ -89,10 +90,13 @@ Text why_the_run_failed() {
             append_decimal(described, code);
         }
     }
-    // A failed run removes the output it wrote, unless a link leads to it or
-    // it has other names: then what was written stays, and the user is told.
-    if (output_left_incomplete()) {
-        described.append("; the output is left incomplete, as a link leads to it or it has other names");
+    // The output keeps what it held; only a new file of the run's that could
+    // not be removed is left for the user to remove.
+    if (const LeftBehind* left = new_file_left_behind()) {
+        described.append("; the run's new file ");
+        append_quoted(described, left->name.view());
+        described.append(" is left behind: ");
+        append_reason(described, left->reason);
     }
     return described;
 }

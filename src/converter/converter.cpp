@@ -1,5 +1,6 @@
 #include "converter/converter.h"
 
+#include "runtime/channels.h"
 #include "runtime/command_line.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
@@ -61,6 +62,9 @@ void fatal_error_trap() {
         "If that dosnt help check your disk space.",
         "If all fails contact me!",
     });
+    // The output keeps what it held before the run; the line tells of a new
+    // file that could not be removed.
+    discard_unfinished_outputs();
     write_error_line(why_the_run_failed().view());
     end_run(1);
 }

@@ -23,8 +23,7 @@ bool may_be_same_regular_file(const FileLook& a, const FileLook& b) {
         if (look->identified && look->identity.kind != FileKind::Regular) return false;
     }
     if (!a.identified || !b.identified) return true;
-    if (a.identity.index != b.identity.index) return false;
-    return !a.identity.volume_known || !b.identity.volume_known || a.identity.volume == b.identity.volume;
+    return same_file(a.identity, b.identity, UnknownVolume::SameFile);
 }
 
 bool is_open_file_channel(const ChannelEntry& entry) {

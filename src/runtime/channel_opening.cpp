@@ -6,6 +6,7 @@
 
 #include "runtime/failure_record.h"
 #include "runtime/names.h"
+#include "runtime/new_files.h"
 #include "runtime/platform.h"
 
 namespace {
@@ -94,7 +95,7 @@ RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
     return hold_looked_at_stream(opened, file.stream, look);
 }
 
-// Why an Output open may not empty the file it looked at.
+// Why an Output open may not replace the file it looked at.
 FailedAct refusal_for(Holder holder) {
     switch (holder) {
         case Holder::Unknown: return FailedAct::Unidentified;
@@ -106,71 +107,85 @@ FailedAct refusal_for(Holder holder) {
     return FailedAct::None;
 }
 
-// An existing Output file is looked at before it is emptied: one that the
-// guard finds held by an open channel (the input itself, under any name) or
-// by a standard stream is left untouched and refused.
-RuntimeErrorCode take_existing_output(std::FILE* stream, ChannelEntry& opened) {
-    const std::string_view given = opened.name.view();
-    const FileLook look = platform.identify_file(stream);
-    // The null device, a terminal or a FIFO has nothing to empty.
-    if (look.identified && look.identity.kind != FileKind::Regular) return hold_looked_at_stream(opened, stream, look);
-    const Holder holder = holder_of(look);
-    const Outcome emptied = holder == Holder::Nobody ? platform.empty_regular_file(stream) : Outcome{};
-    if (!emptied.succeeded) {
-        platform.close_file(stream);
-        if (holder != Holder::Nobody) return failed(FileIoError, refusal_for(holder), FailedOn::File, given, look.reason);
-        return failed(FileIoError, FailedAct::Empty, FailedOn::File, given, emptied.reason);
+// The lines go into a new file beside `target`, which the close puts in
+// its place; an existing target hands its rights on to it.
+RuntimeErrorCode replace_with_new_file(const char* target, const FileRights* rights, ChannelEntry& opened) {
+    const MadeFile made = make_new_file(target, rights);
+    if (made.stream == nullptr) {
+        const FailedAct act = made.act == FailedAct::Create && rights != nullptr ? FailedAct::CreateBeside : made.act;
+        const RuntimeErrorCode code = act == FailedAct::TakeRights ? FileIoError : FileNotFound;
+        return failed(code, act, FailedOn::File, opened.name.view(), made.reason);
     }
-    return hold_looked_at_stream(opened, stream, look);
+    opened.stream = made.stream;
+    opened.new_file = made.file;
+    return NoError;
 }
 
-// True when a file appeared under the name between the two calls: the open
-// found no such name and the exclusive creation found it taken. A missing
-// folder fails both calls with ENOENT, and is no such case.
-bool appeared_in_between(const Opened& existing, const Opened& created) {
-    return existing.reason == Reason{ReasonSource::CLibrary, ENOENT} &&
-           created.reason == Reason{ReasonSource::CLibrary, EEXIST};
-}
-
-// How many times an Output open tries "the file that is there", then "a
-// missing file": runs started together on one missing output each find
-// the file another has just created, and take it as an existing file on
-// their next attempt. A name that keeps appearing and vanishing is given up.
+// How many times an Output open looks again at a name that led to no
+// regular file at the look and to one at the open: a name that keeps
+// changing is given up.
 constexpr int OutputOpenAttempts = 4;
 
-// Output empties its file, so an existing file is first opened as it is and
-// looked at. A missing file is created exclusively; a brand-new file is
-// nobody's.
-//
-// A missing output's failure is its creation's; a name that is there
-// (EEXIST) but would not open for writing tells why it would not.
-RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
-    for (int attempt = 1;; ++attempt) {
-        const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
-        if (existing.stream != nullptr) return take_existing_output(existing.stream, opened);
-        const Opened created = platform.create_missing_file(name, FileAccess::Write, FileForm::Text);
-        if (created.stream != nullptr) {
-            // Known from the start, so that a failed run can tell it from a
-            // file put under its name since.
-            const FileLook look = platform.identify_file(created.stream);
-            opened.stream = created.stream;
-            if (look.identified) opened.look = look;
-            return NoError;
-        }
-        if (attempt < OutputOpenAttempts && appeared_in_between(existing, created)) continue;
-        const std::string_view given = opened.name.view();
-        if (created.reason == Reason{ReasonSource::CLibrary, EEXIST}) {
-            return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, existing.reason);
-        }
-        return failed(FileNotFound, FailedAct::Create, FailedOn::File, given, created.reason);
+// Room for the name a symbolic link leads to.
+constexpr std::size_t LongestTargetName = 4096;
+
+// An output that is no regular file (the null device, a terminal, a FIFO)
+// has nothing to replace, and is written in place. Opening never empties:
+// should the name have come to lead to a regular file since the look, that
+// file is left as it was, and the open looks again. False when it did.
+bool open_in_place(const char* name, ChannelEntry& opened, RuntimeErrorCode& result) {
+    const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
+    const std::string_view given = opened.name.view();
+    if (existing.stream == nullptr) {
+        result = failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, existing.reason);
+        return true;
     }
+    const FileLook look = platform.identify_file(existing.stream);
+    if (look.identified && look.identity.kind != FileKind::Regular) {
+        result = hold_looked_at_stream(opened, existing.stream, look);
+        return true;
+    }
+    platform.close_file(existing.stream);
+    if (!look.identified) {
+        result = failed(FileIoError, FailedAct::Unidentified, FailedOn::File, given, look.reason);
+        return true;
+    }
+    return false;
 }
 
-// An Output open that has looked at a regular file has emptied it or
-// created it: the file's bytes are this run's alone. The null device or a
-// FIFO is nothing the run made.
-bool wrote_its_file(const ChannelEntry& opened) {
-    return opened.look && opened.look->identified && opened.look->identity.kind == FileKind::Regular;
+// An Output file is replaced whole. The name is looked at, not opened: the
+// file it leads to, through a symbolic link too, is refused when an open
+// channel holds it (the input, under any name) or a standard stream does,
+// before anything has opened it to write; otherwise a new file beside it
+// takes the lines. A link keeps leading to its target, which the new file
+// replaces; a link that leads nowhere is refused.
+RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
+    const std::string_view given = opened.name.view();
+    for (int attempt = 1;; ++attempt) {
+        char target[LongestTargetName];
+        const char* replaced = name;
+        NameLook look = platform.identify_name(name);
+        if (look.identified && look.link) {
+            const Outcome resolved = platform.link_target(name, target, sizeof target);
+            if (!resolved.succeeded) return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, resolved.reason);
+            replaced = target;
+            look = platform.identify_name(target);
+        }
+        if (!look.identified) {
+            if (look.reason == Reason{ReasonSource::CLibrary, ENOENT}) return replace_with_new_file(replaced, nullptr, opened);
+            return failed(FileNotFound, FailedAct::Create, FailedOn::File, given, look.reason);
+        }
+        if (look.identity.kind == FileKind::Regular) {
+            const Holder holder = holder_of(FileLook{true, look.identity, {}});
+            if (holder != Holder::Nobody) return failed(FileIoError, refusal_for(holder), FailedOn::File, given);
+            return replace_with_new_file(replaced, &look.identity.rights, opened);
+        }
+        RuntimeErrorCode result = NoError;
+        if (open_in_place(name, opened, result)) return result;
+        if (attempt == OutputOpenAttempts) {
+            return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, {ReasonSource::CLibrary, EAGAIN});
+        }
+    }
 }
 
 }  // namespace
@@ -219,7 +234,6 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, std::string_view given, Text&
                                                                 : open_binary_file(native, opened);
         if (result != NoError) return result;
         platform.set_buffer(opened.stream, ChannelBufferSize);
-        opened.run_wrote_its_file = mode == Output && wrote_its_file(opened);
     }
     opened.mode = mode;
     opened.device = device;

@@ -11,6 +11,7 @@
 #include "runtime/channel_guard.h"
 #include "runtime/channels.h"
 #include "runtime/failure_record.h"
+#include "runtime/new_files.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
 
@@ -31,11 +32,11 @@ struct ChannelEntry {
     bool bytes_lost = false;      // a write or flush of the stream failed; its close reports it
     Reason loss;                  // why, as the first failure with a reason gave it
     bool reader_left = false;     // a pipe's command no longer reads: its status alone decides
-    // The file, once looked at; an Output open asks who it is.
+    // The file, once looked at.
     std::optional<FileLook> look;
-    // An Output file that this run created or emptied, while `look` is that
-    // file: a failed run removes it.
-    bool run_wrote_its_file = false;
+    // The new file that an Output file channel writes, to replace its
+    // output at the close.
+    NewFile* new_file = nullptr;
     // Where the stream stands, when known: a read there needs no seek. A
     // fresh stream's place is not taken on trust, so its first read seeks,
     // unless it was looked at and found to be a regular file: that one was

@@ -11,7 +11,7 @@
 #include "runtime/channel_opening.h"
 #include "runtime/channel_table.h"
 #include "runtime/platform.h"
-#include "runtime/unfinished_outputs.h"
+#include "runtime/new_files.h"
 
 namespace {
 
@@ -111,22 +111,35 @@ bool any_channel_on(std::FILE* stream) {
     return false;
 }
 
-// Closes one open channel and marks it closed. A file's flush and close
-// are examined; so are, on the channel's own close, a pipe's flush and its
-// command's status and a standard stream's flush. The closing pass only
-// forgets a pipe and a standard stream: at the end of the run nobody is
-// left to wait for the command, and end_run flushes the standard streams.
-// An Output file that lost data, or that a failed run leaves open, is
-// unfinished. A loss is told before what the close itself says: it came
-// first.
+// A file channel's flush and close are examined. An Output file's new file
+// is put in place when every byte handed to it was written and the run
+// has not failed; otherwise it is removed, and the output keeps what it
+// held. A loss is told before what the close itself says: it came first.
+RuntimeErrorCode close_file_entry(ChannelEntry& entry, bool run_failed) {
+    const bool flushed = flush_channel(entry);
+    RuntimeErrorCode result = NoError;
+    if (entry.new_file != nullptr && (!flushed || run_failed)) {
+        discard_new_file(entry.new_file, entry.stream);
+    } else if (entry.new_file != nullptr) {
+        const Placing placing = put_new_file_in_place(entry.new_file, entry.stream);
+        if (placing.act != FailedAct::None) result = failed_on_channel(FileIoError, placing.act, entry, placing.reason);
+    } else {
+        const Outcome closed = platform.close_file(entry.stream);
+        if (!closed.succeeded) result = failed_on_channel(FileIoError, FailedAct::Close, entry, closed.reason);
+    }
+    if (!flushed) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
+    return result;
+}
+
+// Closes one open channel and marks it closed. On the channel's own close a
+// pipe's flush and its command's status are examined, and so is a standard
+// stream's flush. The closing pass only forgets a pipe and a standard
+// stream: at the end of the run nobody is left to wait for the command,
+// and end_run flushes the standard streams.
 RuntimeErrorCode close_entry(ChannelEntry& entry, bool own_close, bool run_failed) {
     RuntimeErrorCode result = NoError;
     if (entry.device == FileDevice) {
-        const bool flushed = flush_channel(entry);
-        const Outcome closed = platform.close_file(entry.stream);
-        if (!closed.succeeded) result = failed_on_channel(FileIoError, FailedAct::Close, entry, closed.reason);
-        if (!flushed) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
-        if (result != NoError || run_failed) note_unfinished_output(entry);
+        result = close_file_entry(entry, run_failed);
     } else if (entry.device == PipeDevice && own_close) {
         const bool flushed = flush_channel(entry);
         result = judge_command(entry, platform.close_pipe(entry.stream));
@@ -225,14 +238,19 @@ RuntimeErrorCode close_channel(ChannelNumber channel) {
     return set_last_error(close_entry(*entry, true, false));
 }
 
-// At the end of the process nobody is left to hear of a lost byte. The
-// files are closed before any is removed: Windows removes no open file.
+// At the end of the process nobody is left to hear of a lost byte.
 void close_all_channels() {
     if (!channel_table.exit_hook_registered) return;
-    const bool failed = run_ends_in_failure();
-    closing_pass(failed);
-    if (failed) remove_unfinished_outputs();
+    closing_pass(run_ends_in_failure());
     channel_table.exit_hook_registered = false;
+}
+
+void discard_unfinished_outputs() {
+    for (ChannelEntry& entry : entries_in_use()) {
+        if (entry.stream == nullptr || entry.new_file == nullptr) continue;
+        discard_new_file(entry.new_file, entry.stream);
+        entry = ChannelEntry{};
+    }
 }
 
 void print_to_channel(ChannelNumber channel, std::string_view text, bool line_end) {
@@ -245,8 +263,8 @@ void clear_channel_table() {
     for (ChannelEntry& entry : entries_in_use()) {
         entry.stream = nullptr;
         entry.name = Text{};
-        entry.run_wrote_its_file = false;
+        entry.new_file = nullptr;
     }
     channel_table.highest_opened = 0;
-    forget_unfinished_outputs();
+    forget_new_files();
 }

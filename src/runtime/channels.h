@@ -13,7 +13,7 @@ using ChannelNumber = std::int32_t;
 
 enum OpenMode : std::int32_t {
     Binary = 0,  // a file of bytes: read and write, created when missing, else read only
-    Output = 3,  // a text file, created or emptied
+    Output = 3,  // a text file, made anew: a regular file is replaced whole at the close
 };
 
 inline constexpr std::size_t ChannelBufferSize = 8192;
@@ -24,13 +24,14 @@ inline constexpr std::size_t ChannelBufferSize = 8192;
 // - IllegalFunctionCall: a channel outside 1 to 255 or open already, an
 //   empty name, a mode other than Binary and Output, or a device name in
 //   Binary;
-// - FileNotFound: nothing opens under the name (a missing folder, a missing
-//   name whose last part holds a wildcard, which is never created, a command
+// - FileNotFound: nothing opens under the name (a missing folder, a folder
+//   in which no new file can be made, a link that leads nowhere, a name
+//   whose last part holds a wildcard, which is never created, a command
 //   that cannot be started, no storage for the name);
 // - FileIoError: Output on a file that an open file channel holds or that is
-//   the program's standard output or error, or that cannot be emptied, and
-//   CON: or ERR: on a stream that stands on a file an open file channel
-//   holds; the file is left as it was;
+//   the program's standard output or error, or whose permissions its new
+//   file cannot take, and CON: or ERR: on a stream that stands on a file an
+//   open file channel holds; the file is left as it was;
 // - NoError: the channel is open.
 RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, OpenMode mode);
 
@@ -51,24 +52,23 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
 RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes);
 
 // Channel 0 closes every channel. FileIoError when a file channel's data
-// did not all reach the file (a refused write, a failed flush or close), or
-// when a pipe's command did not end with status 0 or a write to it failed
-// while it still read. A command may stop reading whenever it likes: only
-// its status tells whether it did its job. An Output file that this run
-// created or emptied and that lost data is left unfinished.
+// did not all reach the file (a refused write, a failed flush or close),
+// when an Output file's new file could not be put in its place, or when a
+// pipe's command did not end with status 0 or a write to it failed while it
+// still read. A command may stop reading whenever it likes: only its status
+// tells whether it did its job. An Output file that lost data keeps what it
+// held before: its new file is removed.
 RuntimeErrorCode close_channel(ChannelNumber channel);
 
-// The exit hook: closes every channel still open. When the run ends in
-// failure, an Output file that this run created or emptied and that is
-// still open is unfinished too, and every unfinished output is removed,
-// unless it is reached through a symbolic link or has other names (those
-// are left as written), or its name now leads to another file.
+// The exit hook: closes every channel still open. An Output file's new file
+// takes its place when the run ends in success, and is removed when it ends
+// in failure.
 void close_all_channels();
 
-// True when a failed end of the run, now, would leave an unfinished output
-// in place, incomplete, because it is reached through a symbolic link or
-// has other names: for the line that says why a run failed.
-bool output_left_incomplete();
+// The run has failed: every Output file still open loses its new file now,
+// before the line that says why, which tells of one that stays
+// (new_file_left_behind).
+void discard_unfinished_outputs();
 
 // The channel branch of print_text.
 void print_to_channel(ChannelNumber channel, std::string_view text, bool line_end);

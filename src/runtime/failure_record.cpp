@@ -24,7 +24,9 @@ std::string_view wording(FailedAct act) {
         case FailedAct::IsStandardOutput: return "@ is where standard output goes; it cannot be the output too";
         case FailedAct::IsStandardError: return "@ is where standard error goes; it cannot be the output too";
         case FailedAct::GoesToTheInput: return "@ goes to the input file; nothing is written there";
-        case FailedAct::Empty: return "cannot empty @";
+        case FailedAct::CreateBeside: return "cannot make a new file beside @ to replace it";
+        case FailedAct::TakeRights: return "cannot give the new file for @ the old one's permissions";
+        case FailedAct::Replace: return "cannot put the new file in the place of @";
         case FailedAct::StartCommand: return "cannot start @";
         case FailedAct::NoCommand: return "@ names no command";
         case FailedAct::ReadIntoNothing: return "cannot read no bytes from @";
@@ -49,19 +51,6 @@ void append_subject(Text& line, const FailureRecord& record) {
         case FailedOn::StandardOutput: line.append("standard output"); return;
         case FailedOn::StandardError: line.append("standard error"); return;
     }
-}
-
-// The platform's text for the reason; a code it has no text for is shown
-// as the number.
-void append_reason(Text& line, Reason reason) {
-    char text[256];
-    const std::size_t length = platform.describe_reason(reason, text, sizeof text);
-    if (length > 0) {
-        line.append(std::string_view(text, length));
-        return;
-    }
-    line.append(reason.source == ReasonSource::Signal ? "signal " : "error ");
-    append_decimal(line, reason.code);
 }
 
 }  // namespace
@@ -103,6 +92,17 @@ Text describe_failure(const FailureRecord& record) {
         append_reason(line, record.reason);
     }
     return line;
+}
+
+void append_reason(Text& line, Reason reason) {
+    char text[256];
+    const std::size_t length = platform.describe_reason(reason, text, sizeof text);
+    if (length > 0) {
+        line.append(std::string_view(text, length));
+        return;
+    }
+    line.append(reason.source == ReasonSource::Signal ? "signal " : "error ");
+    append_decimal(line, reason.code);
 }
 
 void append_quoted(Text& line, std::string_view name) {

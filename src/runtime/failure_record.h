@@ -30,7 +30,9 @@ enum class FailedAct : std::int32_t {
     IsStandardOutput,   // an output that is standard output's file
     IsStandardError,    // an output that is standard error's file
     GoesToTheInput,     // a standard stream that leads into a channel's file
-    Empty,              // emptying an output
+    CreateBeside,       // making the new file that is to replace an output
+    TakeRights,         // giving that new file the old one's rights
+    Replace,            // putting that new file in the output's place
     StartCommand,       // starting a PIPE: command
     NoCommand,          // a PIPE: name with no command
     ReadIntoNothing,    // a read into no bytes
@@ -68,6 +70,10 @@ void clear_failure_record();
 // The record in words, such as `cannot create "gen/a.asm": No such file or
 // directory`; empty when nothing has failed.
 Text describe_failure(const FailureRecord& failure);
+
+// Appends the platform's text for `reason`; a code it has no text for is
+// shown as the number.
+void append_reason(Text& line, Reason reason);
 
 // Appends `name` in double quotes, with its control bytes written as
 // escapes, so a line that shows it stays one line.

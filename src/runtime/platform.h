@@ -33,6 +33,17 @@ enum class FileForm { Bytes, Text };
 // which no name can empty.
 enum class FileKind { Regular, Directory, Other };
 
+// Who may do what with a file, as far as a file made to replace it takes
+// them over: on POSIX its permission bits, owner and group; on Windows
+// nothing (a new file gets the rights its folder hands down, as any file
+// made there does), so every file's rights there are alike.
+struct FileRights {
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    bool operator==(const FileRights&) const = default;
+};
+
 // One volume and one index name one file, whatever the names that lead to
 // it; only a Regular or Directory file carries them. A platform that can
 // tell a file's index but not its volume says so: wine, for the handles it
@@ -42,7 +53,18 @@ struct FileIdentity {
     std::uint64_t volume;  // device number, volume serial number
     std::uint64_t index;   // inode number, file index
     bool volume_known = true;
+    FileRights rights = {};
 };
+
+// Whether two identities are one file when a volume is unknown: each
+// caller names the answer that errs on its safe side.
+enum class UnknownVolume { SameFile, OtherFile };
+
+inline bool same_file(const FileIdentity& a, const FileIdentity& b, UnknownVolume unknown) {
+    if (a.kind != b.kind || a.index != b.index) return false;
+    if (!a.volume_known || !b.volume_known) return unknown == UnknownVolume::SameFile;
+    return a.volume == b.volume;
+}
 
 // Where a reason's code comes from, and so how it reads.
 enum class ReasonSource : std::int32_t {
@@ -147,14 +169,44 @@ struct Platform {
     Opened (*create_missing_file)(const char* name, FileAccess access, FileForm form);
     // What the stream stands on.
     FileLook (*identify_file)(std::FILE* stream);
-    // Cuts the regular file under a stream just opened to no bytes.
-    Outcome (*empty_regular_file)(std::FILE* stream);
     // What `name` leads to, a final symbolic link not followed; a file is
     // identified as identify_file identifies it, so that the two agree.
+    // None when no file has the name (or a folder on its way is missing),
+    // and then the reason is the C library's ENOENT.
     NameLook (*identify_name)(const char* name);
+    // The name of the file that the symbolic link `name` leads to, through
+    // every link on the way, zero-terminated in `target`, which holds
+    // `capacity` bytes; fails with ENOENT for a link that leads nowhere.
+    Outcome (*link_target)(const char* name, char* target, std::size_t capacity);
+    // A missing file, created exclusively to be written as text and never
+    // through a link, which this process may rename or remove while it
+    // holds the stream: none when anything has the name already, and then
+    // the reason is the C library's EEXIST.
+    Opened (*create_new_file)(const char* name);
+    // Gives the file under the stream the rights of another file, as far as
+    // this process may: an owner it may not set is left as it is.
+    Outcome (*set_rights)(std::FILE* stream, const FileRights& rights);
+    // Puts the file named `from` in the place of `to` in one step: `to`
+    // leads to the old file or to the new one at every moment, never to
+    // none, and the old file goes with its last name.
+    Outcome (*replace_name)(const char* from, const char* to);
     // Removes the name; the file goes with its last name. Windows removes
-    // no name of a file that is open.
+    // the name of an open file only when every stream on it allows that.
     Outcome (*remove_name)(const char* name);
+    // A number that differs from one process to the next, and from one
+    // moment to the next, to start the names of new files from.
+    std::uint32_t (*unique_seed)();
+
+    // Interruptions: SIGINT, SIGTERM, SIGHUP and SIGQUIT on POSIX; Ctrl+C,
+    // Ctrl+Break and the console's close on Windows. Once caught, an
+    // interruption calls `hook` and then ends the process as it would have
+    // ended it: by the signal itself, or with Windows's status for Ctrl+C.
+    // The hook runs in a signal handler on POSIX and on a thread of its own
+    // on Windows, so it may only look at names and remove them. While held,
+    // an interruption waits, and comes when released.
+    void (*catch_interruptions)(void (*hook)());
+    void (*hold_interruptions)();
+    void (*release_interruptions)();
 
     // Streams
     int (*set_buffer)(std::FILE* stream, std::size_t size);

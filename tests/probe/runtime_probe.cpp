@@ -8,10 +8,9 @@
 //   unfinished FILE HOW STATUS [SWAP]
 //                       print to an Output channel on FILE, then either close
 //                       it with a close that fails (HOW "lost") or leave it
-//                       open (HOW "open"), tell whether the output would be
-//                       left incomplete, and end_run(STATUS); with SWAP, the
-//                       file SWAP is moved onto FILE just before the end of
-//                       the run looks at the name
+//                       open (HOW "open"), and end_run(STATUS); with SWAP, the
+//                       file SWAP is moved onto the run's new file just
+//                       before the run looks at that name to remove it
 //   unfinished-each FILE...
 //                       print to an Output channel on each FILE in turn and
 //                       close it with a close that fails, then end_run(1)
@@ -64,7 +63,7 @@ Outcome failing_close_file(std::FILE* stream) {
     return {false, {ReasonSource::CLibrary, EIO}};
 }
 
-const char* swapped_in = nullptr;  // moved onto the name it is asked about, once
+const char* swapped_in = nullptr;  // moved onto the name it is next asked about, once
 NameLook (*identified_by_platform)(const char*) = nullptr;
 
 // Replaces an existing file on Windows too, as the C library's rename does
@@ -83,6 +82,7 @@ int leave_unfinished(const char* file, const std::string& how, int status, const
     identified_by_platform = identify.original();
     if (open_channel(1, file, Output) != NoError) return 101;
     print_text(1, "partial", false);
+    swapped_in = swap;
     if (how == "lost") {
         PlatformOverride close(&Platform::close_file, failing_close_file);
         closed_by_platform = close.original();
@@ -90,8 +90,6 @@ int leave_unfinished(const char* file, const std::string& how, int status, const
     } else if (how != "open") {
         return 100;
     }
-    print_text(0, output_left_incomplete() ? "incomplete yes" : "incomplete no", true);
-    swapped_in = swap;
     end_run(status);
 }
 

@@ -61,6 +61,16 @@ inline Opened recording_create_missing(const char* name, FileAccess access, File
     fakes.opened_modes.push_back(std::string("create ") + access_name(access));
     return real.create_missing_file(name, access, form);
 }
+inline NameLook recording_identify_name(const char* name) {
+    fakes.opened_names.push_back(name);
+    fakes.opened_modes.push_back("look");
+    return real.identify_name(name);
+}
+inline Opened recording_create_new_file(const char* name) {
+    fakes.opened_names.push_back(name);
+    fakes.opened_modes.push_back("new write");
+    return real.create_new_file(name);
+}
 inline std::FILE* fake_output_stream() { return fakes.output; }
 inline std::FILE* fake_error_stream() { return fakes.error; }
 inline WriteResult refused_write(const void*, std::size_t, std::FILE*) {

@@ -33,9 +33,16 @@
     FAILS(open_existing_file, EACCES)                  \
     FAILS(create_missing_file, EACCES)                 \
     FAILS(identify_file, EIO)                          \
-    FAILS(empty_regular_file, EIO)                     \
     FAILS(identify_name, EIO)                          \
+    FAILS(link_target, EACCES)                         \
+    FAILS(create_new_file, EACCES)                     \
+    FAILS(set_rights, EPERM)                           \
+    FAILS(replace_name, EACCES)                        \
     FAILS(remove_name, EACCES)                         \
+    PASSES(unique_seed)                                \
+    PASSES(catch_interruptions)                        \
+    PASSES(hold_interruptions)                         \
+    PASSES(release_interruptions)                      \
     FAILS(set_buffer, 0)                               \
     FAILS(seek, EINVAL)                                \
     FAILS(read_stream, EIO)                            \

@@ -1,6 +1,7 @@
 // Files on POSIX: opening them (closed on exec, never waiting for a FIFO,
-// never on a standard descriptor), what a stream or a name stands on,
-// removing a name and emptying a file.
+// never on a standard descriptor), what a stream or a name stands on and
+// where a link leads, and making, renaming and removing the new files that
+// replace outputs.
 #include "runtime/posix/files.h"
 
 #include <errno.h>
@@ -8,7 +9,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "runtime/platform_c_library.h"
@@ -103,8 +106,12 @@ FileIdentity identity_of(const struct stat& status) {
     const FileKind kind = S_ISREG(status.st_mode)   ? FileKind::Regular
                           : S_ISDIR(status.st_mode) ? FileKind::Directory
                                                     : FileKind::Other;
-    return {kind, status.st_dev, status.st_ino, true};
+    const FileRights rights{static_cast<std::uint32_t>(status.st_mode & 07777), static_cast<std::uint32_t>(status.st_uid),
+                            static_cast<std::uint32_t>(status.st_gid)};
+    return {kind, status.st_dev, status.st_ino, true, rights};
 }
+
+Outcome outcome_of(bool succeeded) { return {succeeded, succeeded ? Reason{} : reason_of_errno()}; }
 
 }  // namespace
 
@@ -136,12 +143,46 @@ NameLook posix_identify_name(const char* name) {
     return {true, false, identity_of(status), static_cast<std::uint32_t>(status.st_nlink), {}};
 }
 
+// realpath follows every link on the way and fails with ENOENT for one
+// that leads nowhere.
+Outcome posix_link_target(const char* name, char* target, std::size_t capacity) {
+    char resolved[PATH_MAX];
+    if (realpath(name, resolved) == nullptr) return {false, reason_of_errno()};
+    const std::size_t length = strlen(resolved);
+    if (length >= capacity) return {false, {ReasonSource::CLibrary, ENAMETOOLONG}};
+    memcpy(target, resolved, length + 1);
+    return {true, {}};
+}
+
+// An exclusive creation never follows a link, not even a final one.
+Opened posix_create_new_file(const char* name) { return posix_create_missing_file(name, FileAccess::Write, FileForm::Text); }
+
+// The owner first: a change of owner clears the set-user-ID and set-group-ID
+// bits, which the permissions then set again. Only root may give a file to
+// another user, and only a member of a group may give it that group; an
+// owner or group that the run may not give is left as it is. The
+// permissions of a file the run made are always its own to set, and must
+// be set: the old file's may keep others out.
+Outcome posix_set_rights(FILE* stream, const FileRights& rights) {
+    const int descriptor = fileno(stream);
+    if (fchown(descriptor, rights.owner, rights.group) != 0) fchown(descriptor, static_cast<uid_t>(-1), rights.group);
+    return outcome_of(fchmod(descriptor, rights.mode) == 0);
+}
+
+Outcome posix_replace_name(const char* from, const char* to) { return outcome_of(rename(from, to) == 0); }
+
 Outcome posix_remove_name(const char* name) {
     if (unlink(name) == 0) return {true, {}};
     return {false, reason_of_errno()};
 }
 
-Outcome posix_empty_regular_file(FILE* stream) {
-    if (ftruncate(fileno(stream), 0) == 0) return {true, {}};
-    return {false, reason_of_errno()};
+// The clock, read without a system call, and where this process's stack
+// lies, which address-space randomisation moves from one process to the
+// next.
+std::uint32_t posix_unique_seed() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto place = reinterpret_cast<std::uintptr_t>(&now);
+    return static_cast<std::uint32_t>(now.tv_nsec) ^ static_cast<std::uint32_t>(now.tv_sec * 2654435761u) ^
+           static_cast<std::uint32_t>(place >> 4) ^ static_cast<std::uint32_t>(static_cast<std::uint64_t>(place) >> 32);
 }

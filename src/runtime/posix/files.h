@@ -1,7 +1,9 @@
 // The file entries of the POSIX platform table: opening, identifying,
-// removing and emptying files.
+// making, renaming and removing files.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "runtime/platform.h"
@@ -10,5 +12,9 @@ Opened posix_open_existing_file(const char* name, FileAccess access, FileForm fo
 Opened posix_create_missing_file(const char* name, FileAccess access, FileForm form);
 FileLook posix_identify_file(std::FILE* stream);
 NameLook posix_identify_name(const char* name);
+Outcome posix_link_target(const char* name, char* target, std::size_t capacity);
+Opened posix_create_new_file(const char* name);
+Outcome posix_set_rights(std::FILE* stream, const FileRights& rights);
+Outcome posix_replace_name(const char* from, const char* to);
 Outcome posix_remove_name(const char* name);
-Outcome posix_empty_regular_file(std::FILE* stream);
+std::uint32_t posix_unique_seed();

@@ -13,6 +13,7 @@
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
 #include "runtime/posix/files.h"
+#include "runtime/posix/interruptions.h"
 #include "runtime/posix/pipe.h"
 #include "runtime/posix/process_start.h"
 #include "runtime/posix/search.h"
@@ -92,9 +93,16 @@ Platform platform = {
     .open_existing_file = posix_open_existing_file,
     .create_missing_file = posix_create_missing_file,
     .identify_file = posix_identify_file,
-    .empty_regular_file = posix_empty_regular_file,
     .identify_name = posix_identify_name,
+    .link_target = posix_link_target,
+    .create_new_file = posix_create_new_file,
+    .set_rights = posix_set_rights,
+    .replace_name = posix_replace_name,
     .remove_name = posix_remove_name,
+    .unique_seed = posix_unique_seed,
+    .catch_interruptions = posix_catch_interruptions,
+    .hold_interruptions = posix_hold_interruptions,
+    .release_interruptions = posix_release_interruptions,
     .set_buffer = posix_set_buffer,
     .seek = posix_seek,
     .read_stream = posix_read_stream,

@@ -1,5 +1,7 @@
-// Files on Windows: opening them through msvcrt.dll below the stream, and
-// what a stream or a name stands on, through Win32 and ntdll.dll.
+// Files on Windows: opening them through msvcrt.dll below the stream, what
+// a stream or a name stands on and where a link leads, through Win32 and
+// ntdll.dll, and making, moving and removing the new files that replace
+// outputs.
 #include "runtime/windows/files.h"
 
 #include <windows.h>
@@ -8,6 +10,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 #include "runtime/windows/reasons.h"
 
@@ -70,6 +74,14 @@ bool identify_disk_file(HANDLE file, FileIdentity* identity) {
     return true;
 }
 
+// A name that leads to no file gives the contract's ENOENT, in place of the
+// system's ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
+Reason reason_of_a_missing_name() {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {ReasonSource::CLibrary, ENOENT};
+    return {ReasonSource::System, static_cast<std::int32_t>(error)};
+}
+
 }  // namespace
 
 // A name that is missing gives the contract's ENOENT, in place of the
@@ -100,14 +112,20 @@ FileLook windows_identify_file(FILE* stream) {
 // The name is opened as msvcrt.dll's _open opens it, through the narrow
 // call in the code page, but for its attributes alone and sharing
 // everything, so that it disturbs no stream open on the file; a final
-// reparse point, a symbolic link or a junction, is opened itself.
+// reparse point, a symbolic link or a junction, is opened itself. NUL, a
+// COM port or the console is no disk file, as windows_identify_file says.
 NameLook windows_identify_name(const char* name) {
     const HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                                     nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {false, false, {}, 0, reason_of_system()};
+    if (file == INVALID_HANDLE_VALUE) return {false, false, {}, 0, reason_of_a_missing_name()};
     NameLook look{true, false, {}, 0, {}};
     FILE_ATTRIBUTE_TAG_INFO tag;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        look.identity = {FileKind::Other, 0, 0};
+        return look;
+    }
     FILE_STANDARD_INFO standard;
     if (GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) == 0) {
         look = {false, false, {}, 0, reason_of_system()};
@@ -123,15 +141,100 @@ NameLook windows_identify_name(const char* name) {
     return look;
 }
 
+// The final name of the file the link leads to, as the system spells it;
+// the \\?\ before a drive letter is left out, so that the name reads as
+// the user's do.
+Outcome windows_link_target(const char* name, char* target, std::size_t capacity) {
+    const HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {false, reason_of_system()};
+    char final_name[MAX_PATH * 4];
+    const DWORD length = GetFinalPathNameByHandleA(file, final_name, sizeof final_name, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const Reason reason = reason_of_system();
+    CloseHandle(file);
+    if (length == 0 || length >= sizeof final_name) return {false, length == 0 ? reason : Reason{ReasonSource::CLibrary, ENAMETOOLONG}};
+    const char* shown = final_name;
+    if (std::strncmp(shown, "\\\\?\\", 4) == 0 && shown[5] == ':') shown += 4;
+    const std::size_t shown_length = std::strlen(shown);
+    if (shown_length >= capacity) return {false, {ReasonSource::CLibrary, ENAMETOOLONG}};
+    std::memcpy(target, shown, shown_length + 1);
+    return {true, {}};
+}
+
+// Made through CreateFileA rather than _open, so that it shares deletion:
+// a file whose every handle shares it may be removed while open, which an
+// interruption, on a thread of its own, does while the run holds it. The
+// handle is not inherited, so no command that _popen starts holds it.
+Opened windows_create_new_file(const char* name) {
+    const HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return {nullptr, {ReasonSource::CLibrary, EEXIST}};
+        return {nullptr, {ReasonSource::System, static_cast<std::int32_t>(error)}};
+    }
+    forget_reason();
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_TEXT);
+    if (descriptor < 0) {
+        const Reason reason = reason_of_c_library();
+        DeleteFileA(name);
+        CloseHandle(file);
+        return {nullptr, reason};
+    }
+    FILE* stream = _fdopen(descriptor, "wt");
+    if (stream != nullptr) return {stream, {}};
+    const Reason reason = reason_of_c_library();
+    DeleteFileA(name);
+    _close(descriptor);
+    return {nullptr, reason};
+}
+
+// The new file keeps the rights its folder hands down, as any file made
+// there does: ReplaceFile would carry the old file's over, but when it
+// fails midway it may leave the name with no file, the one thing a
+// replacement must never do.
+Outcome windows_set_rights(FILE*, const FileRights&) { return {true, {}}; }
+
+// How long a move waits for a file that another process holds for a moment:
+// a run racing this one on the same output, which looks at it or puts its
+// own file in its place, or a virus scanner.
+constexpr int MoveAttempts = 20;
+constexpr DWORD MoveWaitMilliseconds = 5;
+
+// A move refused for a file in use may succeed a moment later; a refusal
+// for a read-only file, or any other, is final.
+bool may_succeed_later(DWORD error, const char* to) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return true;
+    if (error != ERROR_ACCESS_DENIED) return false;
+    const DWORD attributes = GetFileAttributesA(to);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+// One step: the name leads to the old file or to the new one at every
+// moment. Written through, so that the move is on the disk when the run
+// says "Done!".
+Outcome windows_replace_name(const char* from, const char* to) {
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return {true, {}};
+        const DWORD error = GetLastError();
+        if (attempt == MoveAttempts || !may_succeed_later(error, to)) {
+            return {false, {ReasonSource::System, static_cast<std::int32_t>(error)}};
+        }
+        Sleep(MoveWaitMilliseconds);
+    }
+}
+
+// The process's number, which no other process has while it runs, and the
+// moment.
+std::uint32_t windows_unique_seed() {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return GetCurrentProcessId() * 2654435761u ^ static_cast<std::uint32_t>(now.QuadPart);
+}
+
 // The narrow call, as the name was opened.
 Outcome windows_remove_name(const char* name) {
     forget_reason();
     if (_unlink(name) == 0) return {true, {}};
     return {false, reason_of_c_library()};
-}
-
-// A file just opened stands at its start, where SetEndOfFile cuts it.
-Outcome windows_empty_regular_file(FILE* stream) {
-    if (SetEndOfFile(handle_of(stream)) != 0) return {true, {}};
-    return {false, reason_of_system()};
 }

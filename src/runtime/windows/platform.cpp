@@ -13,6 +13,7 @@
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
 #include "runtime/windows/files.h"
+#include "runtime/windows/interruptions.h"
 #include "runtime/windows/process_start.h"
 #include "runtime/windows/reasons.h"
 #include "runtime/windows/search.h"
@@ -173,9 +174,16 @@ Platform platform = {
     .open_existing_file = windows_open_existing_file,
     .create_missing_file = windows_create_missing_file,
     .identify_file = windows_identify_file,
-    .empty_regular_file = windows_empty_regular_file,
     .identify_name = windows_identify_name,
+    .link_target = windows_link_target,
+    .create_new_file = windows_create_new_file,
+    .set_rights = windows_set_rights,
+    .replace_name = windows_replace_name,
     .remove_name = windows_remove_name,
+    .unique_seed = windows_unique_seed,
+    .catch_interruptions = windows_catch_interruptions,
+    .hold_interruptions = windows_hold_interruptions,
+    .release_interruptions = windows_release_interruptions,
     .set_buffer = c_library::set_buffer,
     .seek = c_library::seek,
     .read_stream = c_library::read_stream,

@@ -1,0 +1,53 @@
+// The files a run makes to replace its regular outputs. An output is never
+// written in place: its lines go into a new file of the run's own, beside
+// it in its folder, which the close puts in its place in one step once
+// every byte is judged written. A failed or interrupted run removes only
+// that new file, and the output's name holds the old file, or none, as
+// before the run.
+#pragma once
+
+#include <cstdio>
+
+#include "runtime/failure_record.h"
+#include "runtime/platform.h"
+#include "runtime/text.h"
+
+struct NewFile;
+
+// A new file made for an output, or why none could be made.
+struct MadeFile {
+    std::FILE* stream;
+    NewFile* file;
+    FailedAct act;  // when no stream: Create, Unidentified or TakeRights
+    Reason reason;  // when no stream
+};
+
+// Makes a new file in the folder of `target`, to take its place at the
+// close; with `rights`, it takes them over, as far as the run may.
+MadeFile make_new_file(const char* target, const FileRights* rights);
+
+// What became of a new file at its close.
+struct Placing {
+    FailedAct act;  // None when the file is in place
+    Reason reason;
+};
+
+// Closes the stream and, when that succeeds, puts the new file in the
+// place of its target. A new file that does not get there is removed.
+Placing put_new_file_in_place(NewFile* file, std::FILE* stream);
+
+// Removes the new file and closes its stream: the output keeps what it
+// held before the run.
+void discard_new_file(NewFile* file, std::FILE* stream);
+
+// A new file that a failed run could not remove, and why: for the line
+// that says why the run failed. Null when there is none.
+struct LeftBehind {
+    Text name;
+    Reason reason;
+};
+const LeftBehind* new_file_left_behind();
+
+// Forgets every new file and the record of one left behind; part of
+// clear_channel_table.
+void forget_new_files();

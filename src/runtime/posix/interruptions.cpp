@@ -1,0 +1,81 @@
+// Interruptions on POSIX. A caught signal runs the hook in its handler and
+// then ends the process by itself, at its default action, so that the
+// parent sees the signal in the status. While held (a few calls at a time,
+// while the list of new files changes or a new file goes into its place)
+// the handler only notes the signal, and the release lets it through.
+#include "runtime/posix/interruptions.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+constexpr int InterruptionSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void (*interruption_hook)() = nullptr;
+bool caught = false;
+volatile sig_atomic_t held = 0;
+volatile sig_atomic_t waiting_signal = 0;
+
+sigset_t interruption_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : InterruptionSignals) sigaddset(&signals, signal);
+    return signals;
+}
+
+// Every call here is async-signal-safe.
+[[noreturn]] void end_by(int signal) {
+    interruption_hook();
+    struct sigaction default_action{};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(signal, &default_action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);  // a signal whose default is no end: none of these
+}
+
+void on_interruption(int signal) {
+    if (held) {
+        waiting_signal = signal;
+        return;
+    }
+    end_by(signal);
+}
+
+}  // namespace
+
+// A signal that the run was started with ignored (nohup's SIGHUP, a
+// background job's SIGINT and SIGQUIT) stays ignored. Each handler keeps
+// the others blocked while it runs, and a call it breaks into goes on.
+void posix_catch_interruptions(void (*hook)()) {
+    interruption_hook = hook;
+    if (caught) return;
+    caught = true;
+    struct sigaction action{};
+    action.sa_handler = on_interruption;
+    action.sa_mask = interruption_signals();
+    action.sa_flags = SA_RESTART;
+    for (int signal : InterruptionSignals) {
+        struct sigaction before{};
+        if (sigaction(signal, &action, &before) == 0 && before.sa_handler == SIG_IGN) sigaction(signal, &before, nullptr);
+    }
+}
+
+void posix_hold_interruptions() {
+    held = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void posix_release_interruptions() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    held = 0;
+    const int signal = waiting_signal;
+    if (signal != 0 && interruption_hook != nullptr) end_by(signal);
+}
