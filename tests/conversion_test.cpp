@@ -251,31 +251,91 @@ TEST(ConversionRun, ConvertsHiddenAndReadOnlyInputs) {
 #ifndef _WIN32
 // A watcher that rebuilds on every file closed after writing must not see the
 // sprite among them: the input is opened for reading alone, even where it
-// could be written.
+// could be written, and an output that is the input, under any name, is
+// refused from a look at the name, before anything is opened to write.
 TEST(ConversionRun, NeverOpensItsInputForWriting) {
     ScratchDirectory folder;
     write_file(folder / "ball.raw", Sprite);
-    const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watcher, 0) << std::strerror(errno);
-    ASSERT_GE(inotify_add_watch(watcher, (folder / "ball.raw").c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0)
-        << std::strerror(errno);
+    fs::create_directory(folder / "sub");
+    fs::create_hard_link(folder / "ball.raw", folder / "second.raw");
+    fs::create_symlink("ball.raw", folder / "link.raw");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"ball.raw"}, 0},
+        {{"ball.raw", "-o", "ball.raw"}, 1},
+        {{"ball.raw", "-o", "./ball.raw"}, 1},
+        {{"ball.raw", "-o", ".\\ball.raw"}, 1},
+        {{"ball.raw", "-o", "sub/../ball.raw"}, 1},
+        {{"ball.raw", "-o", "second.raw"}, 1},
+        {{"ball.raw", "-o", "link.raw"}, 1},
+        {{"link.raw", "-o", "ball.raw"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(typed(c.arguments));
+        const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watcher, 0) << std::strerror(errno);
+        ASSERT_GE(inotify_add_watch(watcher, (folder / "ball.raw").c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0)
+            << std::strerror(errno);
 
-    ASSERT_EQ(convert(folder, {"ball.raw"}).exit_code, 0);
-
-    int closed_after_reading = 0, closed_after_writing = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t length; (length = read(watcher, events, sizeof events)) > 0;) {
-        for (char* at = events; at < events + length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(at);
-            if (event->mask & IN_CLOSE_NOWRITE) ++closed_after_reading;
-            if (event->mask & IN_CLOSE_WRITE) ++closed_after_writing;
-            at += sizeof(inotify_event) + event->len;
+        const ProcessResult run = convert(folder, c.arguments);
+        EXPECT_EQ(run.exit_code, c.status);
+        if (c.status != 0) {
+            EXPECT_NE(run.error.find("is the input file; it cannot be the output too"), std::string::npos) << run.error;
         }
+
+        int closed_after_reading = 0, closed_after_writing = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t length; (length = read(watcher, events, sizeof events)) > 0;) {
+            for (char* at = events; at < events + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->mask & IN_CLOSE_NOWRITE) ++closed_after_reading;
+                if (event->mask & IN_CLOSE_WRITE) ++closed_after_writing;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        close(watcher);
+        EXPECT_GE(closed_after_reading, 1);
+        EXPECT_EQ(closed_after_writing, 0);
+        EXPECT_EQ(read_file(folder / "ball.raw"), Sprite);
     }
-    close(watcher);
-    EXPECT_GE(closed_after_reading, 1);
-    EXPECT_EQ(closed_after_writing, 0);
-    EXPECT_EQ(read_file(folder / "ball.raw"), Sprite);
+}
+
+// A symbolic link to the output keeps leading to it: the file it leads to,
+// in a folder of its own, is replaced, and nothing is left beside either.
+TEST(ConversionRun, ReplacesTheFileALinkLeadsTo) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    fs::create_directory(folder / "elsewhere");
+    write_file(folder / "elsewhere" / "real.asm", "OLD");
+    fs::create_symlink("elsewhere/real.asm", folder / "out.asm");
+    const ProcessResult run = convert(folder, {"ball.raw", "-o", "out.asm"});
+    EXPECT_EQ(run.exit_code, 0) << run.error;
+    EXPECT_TRUE(fs::is_symlink(folder / "out.asm"));
+    EXPECT_EQ(fs::read_symlink(folder / "out.asm"), "elsewhere/real.asm");
+    EXPECT_EQ(files_below(folder.path()),
+              (Files{{"ball.raw", Sprite}, {"elsewhere/real.asm", sprite_source(Sprite)}}));
+}
+
+// In a folder where no new file can be made, an output that is there and
+// could be written is refused with the reason, and keeps its bytes: it is
+// never written in place, where a failure would cut it.
+TEST(ConversionRun, RefusesAnOutputInAFolderWhereNoNewFileCanBeMade) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    as_unprivileged_user(folder.path(), [&] {
+        fs::create_directory(folder / "locked");
+        write_file(folder / "locked" / "x.asm", "OLD");
+        fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        const ProcessResult run = convert(folder, {"ball.raw", "-o", "locked/x.asm"});
+        fs::permissions(folder / "locked", fs::perms::owner_all);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.error, "glyphform: cannot make a new file beside \"locked/x.asm\" to replace it: " +
+                                 std::string(std::strerror(EACCES)) + "\n");
+        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"locked/x.asm", "OLD"}}));
+    });
 }
 #endif
 
