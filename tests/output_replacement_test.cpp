@@ -37,6 +37,10 @@
 #include "support/platform_override.h"
 #include "support/program_texts.h"
 
+#ifdef _WIN32
+#include <windows.h>  // after the program's headers, whose names its byte would shadow
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -56,7 +60,9 @@ const std::string CommandLine = "glyphform ball.raw -o out.asm";
 // - keeps-its-file: the call fails, and so does every removal;
 // - blocks: the call waits for a signal, after writing the child's process
 //   number into the file "blocked";
-// - signals-itself: the call sends the child SIGTERM, then goes on.
+// - signals-itself: the call sends the child SIGTERM, then goes on;
+// - ctrl-c (Windows): the call sends the child's console a Ctrl+C, then
+//   waits for it.
 struct ChildPlan {
     std::string act;
     Platform real{};
@@ -96,6 +102,11 @@ bool act_and_fail() {
     if (act == "blocks") block_until_signalled();
 #ifndef _WIN32
     if (act == "signals-itself") kill(getpid(), SIGTERM);
+#else
+    if (act == "ctrl-c") {
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        Sleep(INFINITE);
+    }
 #endif
     return act != "converts" && act != "signals-itself";
 }
@@ -128,6 +139,12 @@ Outcome refused_removal(const char*) { return {false, {ReasonSource::CLibrary, E
     PlatformOverride write(&Platform::write_stream, words[1] == "write" ? acting_write : platform.write_stream);
     PlatformOverride replace(&Platform::replace_name, words[1] == "replace" ? acting_replace : platform.replace_name);
     PlatformOverride remove(&Platform::remove_name, plan.act == "keeps-its-file" ? refused_removal : platform.remove_name);
+#ifdef _WIN32
+    // A console of the child's own, which the test's events reach and no
+    // other process shares.
+    FreeConsole();
+    if (!AllocConsole()) std::exit(124);
+#endif
     runtime_start();
     converter_main();
 }
@@ -300,6 +317,23 @@ TEST(TheNewFile, TakesOverTheOldOnesPermissionsAndOwner) {
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_gid, before.st_gid);
         EXPECT_EQ(files_below(folder.path()), expected_files(sprite_source(Sprite)));
+    }
+}
+#endif
+
+#ifdef _WIN32
+// Ctrl+C removes the run's new file and ends it with the status Windows
+// gives a program that Ctrl+C ends, the old output as it was. (Ctrl+Break
+// and the console's close reach the same handler; wine delivers no
+// Ctrl+Break that a process sends to its own console.)
+TEST(AnInterruptedRun, LeavesTheOldOutputAndEndsAsCtrlCEndsIt) {
+    {
+        ScratchDirectory folder;
+        prepare(folder, "OLD");
+        const ProcessResult run = run_as_child({"ctrl-c", "read"}, folder.path());
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(static_cast<unsigned>(run.exit_code), 0xC000013Au) << run.error;
+        EXPECT_EQ(files_below(folder.path()), expected_files("OLD"));
     }
 }
 #endif
