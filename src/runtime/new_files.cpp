@@ -6,9 +6,11 @@
 #include "runtime/new_files.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <new>
 #include <string_view>
 
+#include "runtime/channel_count.h"
 #include "runtime/names.h"
 
 struct NewFile {
@@ -16,9 +18,16 @@ struct NewFile {
     Text target;  // the output's, in the platform's spelling
     FileIdentity identity;
     NewFile* next;
+    std::size_t slot;  // where it lives
 };
 
 namespace {
+
+// A new file for each channel at the most; a run that writes one output
+// uses the first. Each is made in its place when taken and destroyed when
+// forgotten, so that the process has no destructors to run at its end.
+alignas(NewFile) unsigned char new_file_room[ChannelCount][sizeof(NewFile)];
+bool new_file_taken[ChannelCount];
 
 NewFile* new_files = nullptr;  // made, and neither in place nor removed yet
 LeftBehind left_behind;
@@ -34,20 +43,36 @@ constexpr std::string_view NewFileSuffix = ".new";
 constexpr int NamingAttempts = 16;
 constexpr std::uint32_t NamingStride = 0x9e3779b9;  // visits every number before one comes back
 
-Text new_file_name(std::string_view target, std::uint32_t number) {
+// Writes the name in place: the folder of `target`, the prefix, `number`
+// in hexadecimal and the suffix. False when no storage can be had.
+bool name_new_file(Text& name, std::string_view target, std::uint32_t number) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    constexpr std::size_t Digits = 8;
     std::string_view folder = target;
     folder.remove_suffix(last_name_part(target).size());
-    Text name(folder, NewFilePrefix);
-    append_hex(name, number, 8);
-    name.append(NewFileSuffix);
-    return name;
+    if (!name.resize(folder.size() + NewFilePrefix.size() + Digits + NewFileSuffix.size())) return false;
+    char* at = name.data();
+    for (std::string_view piece : {folder, NewFilePrefix}) at = std::copy(piece.begin(), piece.end(), at);
+    for (std::size_t digit = Digits; digit-- > 0; number >>= 4) at[digit] = Hex[number & 0xf];
+    std::copy(NewFileSuffix.begin(), NewFileSuffix.end(), at + Digits);
+    return true;
 }
 
 constexpr Reason NoStorage{ReasonSource::CLibrary, ENOMEM};
 
+NewFile* take_new_file(const char* target) {
+    for (std::size_t slot = 0; slot < ChannelCount; ++slot) {
+        if (new_file_taken[slot]) continue;
+        new_file_taken[slot] = true;
+        return new (new_file_room[slot]) NewFile{Text{}, Text(target), {}, nullptr, slot};
+    }
+    return nullptr;
+}
+
 void forget(NewFile* file) {
+    const std::size_t slot = file->slot;
     file->~NewFile();
-    platform.release(file);
+    new_file_taken[slot] = false;
 }
 
 void take_off_the_list(const NewFile* file) {
@@ -112,8 +137,9 @@ MadeFile create_new_file(NewFile* file) {
     platform.catch_interruptions(remove_every_new_file);
     const std::uint32_t seed = platform.unique_seed();
     for (int attempt = 0;; ++attempt) {
-        file->name = new_file_name(file->target.view(), seed + NamingStride * static_cast<std::uint32_t>(attempt));
-        if (file->name.empty()) return {nullptr, nullptr, FailedAct::Create, NoStorage};
+        if (!name_new_file(file->name, file->target.view(), seed + NamingStride * static_cast<std::uint32_t>(attempt))) {
+            return {nullptr, nullptr, FailedAct::Create, NoStorage};
+        }
         MadeFile made = create_under(file);
         if (made.stream != nullptr || made.act != FailedAct::None) return made;
         made.act = FailedAct::Create;
@@ -124,9 +150,8 @@ MadeFile create_new_file(NewFile* file) {
 }  // namespace
 
 MadeFile make_new_file(const char* target, const FileRights* rights) {
-    void* storage = platform.allocate(sizeof(NewFile));
-    if (storage == nullptr) return {nullptr, nullptr, FailedAct::Create, NoStorage};
-    NewFile* file = new (storage) NewFile{Text{}, Text(target), {}, nullptr};
+    NewFile* file = take_new_file(target);
+    if (file == nullptr) return {nullptr, nullptr, FailedAct::Create, {ReasonSource::CLibrary, EMFILE}};
     MadeFile made = file->target.empty() ? MadeFile{nullptr, nullptr, FailedAct::Create, NoStorage}
                                          : create_new_file(file);
     if (made.stream == nullptr) {

@@ -16,7 +16,7 @@
 
 #include "runtime/platform_c_library.h"
 #include "runtime/posix/process_start.h"
-#include "runtime/posix/read_only_stream.h"
+#include "runtime/posix/descriptor_streams.h"
 
 namespace {
 
@@ -66,13 +66,13 @@ Opened kept_above_standard_descriptors(FILE* stream, const char* stream_mode) {
     return {nullptr, failed};
 }
 
-// A file opened for reading alone gets a stream of this layer's own, which
-// needs no call for the descriptor's flags.
-Opened read_only_stream(int descriptor) {
+// A file opened for reading alone or writing alone gets a stream of this
+// layer's own, which needs no call for the descriptor's flags.
+Opened descriptor_stream(int descriptor, FILE* (*make_stream)(int descriptor)) {
     Reason reason;
     descriptor = kept_above_standard_descriptors(descriptor, reason);
     if (descriptor < 0) return {nullptr, reason};
-    FILE* stream = posix_read_only_stream(descriptor);
+    FILE* stream = make_stream(descriptor);
     if (stream != nullptr) return {stream, {}};
     reason = reason_of_errno();
     close(descriptor);
@@ -94,7 +94,7 @@ Opened open_descriptor(const char* name, FileAccess access, int creation) {
     }
     const int descriptor = open(name, flags | creation | O_CLOEXEC, 0666);
     if (descriptor < 0) return {nullptr, reason_of_errno()};
-    if (access == FileAccess::Read) return read_only_stream(descriptor);
+    if (access == FileAccess::Read) return descriptor_stream(descriptor, posix_read_only_stream);
     FILE* stream = fdopen(descriptor, stream_mode);
     if (stream != nullptr) return kept_above_standard_descriptors(stream, stream_mode);
     const Reason reason = reason_of_errno();
@@ -155,7 +155,11 @@ Outcome posix_link_target(const char* name, char* target, std::size_t capacity) 
 }
 
 // An exclusive creation never follows a link, not even a final one.
-Opened posix_create_new_file(const char* name) { return posix_create_missing_file(name, FileAccess::Write, FileForm::Text); }
+Opened posix_create_new_file(const char* name) {
+    const int descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) return {nullptr, reason_of_errno()};
+    return descriptor_stream(descriptor, posix_write_only_stream);
+}
 
 // The owner first: a change of owner clears the set-user-ID and set-group-ID
 // bits, which the permissions then set again. Only root may give a file to
@@ -164,7 +168,7 @@ Opened posix_create_new_file(const char* name) { return posix_create_missing_fil
 // permissions of a file the run made are always its own to set, and must
 // be set: the old file's may keep others out.
 Outcome posix_set_rights(FILE* stream, const FileRights& rights) {
-    const int descriptor = fileno(stream);
+    const int descriptor = posix_descriptor_of(stream);
     if (fchown(descriptor, rights.owner, rights.group) != 0) fchown(descriptor, static_cast<uid_t>(-1), rights.group);
     return outcome_of(fchmod(descriptor, rights.mode) == 0);
 }

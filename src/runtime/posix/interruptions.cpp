@@ -19,13 +19,6 @@ bool caught = false;
 volatile sig_atomic_t held = 0;
 volatile sig_atomic_t waiting_signal = 0;
 
-sigset_t interruption_signals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal : InterruptionSignals) sigaddset(&signals, signal);
-    return signals;
-}
-
 // Every call here is async-signal-safe.
 [[noreturn]] void end_by(int signal) {
     interruption_hook();
@@ -52,18 +45,18 @@ void on_interruption(int signal) {
 }  // namespace
 
 // A signal that the run was started with ignored (nohup's SIGHUP, a
-// background job's SIGINT and SIGQUIT) stays ignored. Each handler keeps
-// the others blocked while it runs, and a call it breaks into goes on.
+// background job's SIGINT and SIGQUIT) stays ignored. A handler keeps every
+// other signal blocked while it runs, and a call it breaks into goes on.
 void posix_catch_interruptions(void (*hook)()) {
     interruption_hook = hook;
     if (caught) return;
     caught = true;
-    struct sigaction action{};
+    struct sigaction action;
     action.sa_handler = on_interruption;
-    action.sa_mask = interruption_signals();
+    sigfillset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : InterruptionSignals) {
-        struct sigaction before{};
+        struct sigaction before;
         if (sigaction(signal, &action, &before) == 0 && before.sa_handler == SIG_IGN) sigaction(signal, &before, nullptr);
     }
 }

@@ -13,7 +13,7 @@
 
 #include "runtime/channel_count.h"
 #include "runtime/platform_c_library.h"
-#include "runtime/posix/read_only_stream.h"
+#include "runtime/posix/descriptor_streams.h"
 
 namespace {
 
