@@ -1,7 +1,8 @@
-// Whole runs started at the same moment on one output that is missing. Each
-// run finds no file there, and all but the first to create it find it taken
-// a moment later: they take it as the existing file it now is. Every run
-// converts, and the output holds the lines whole.
+// Whole runs started at the same moment on one output, missing or there
+// before. Each run writes a new file of its own beside it and puts it in
+// its place in one step, while the others look at the name, make their own
+// and replace it in turn. Every run converts, and the output holds the
+// lines whole.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,13 +54,15 @@ void open_the_gate(const fs::path& gate) {
 }
 #endif
 
-TEST(RunsStartedTogether, OnOneMissingOutputAllSucceed) {
+TEST(RunsStartedTogether, OnOneOutputAllSucceed) {
     constexpr int Rounds = 10;
     for (int round = 0; round < Rounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
+        const bool output_there = round % 2 == 1;
+        SCOPED_TRACE("round " + std::to_string(round) + (output_there ? ", an output there before" : ""));
         ScratchDirectory folder;
         ScratchDirectory gate;
         write_file(folder / "ball.raw", Sprite);
+        if (output_there) write_file(folder / "out.asm", "OLD");
         std::vector<ProcessResult> results(Runs);
         std::latch all_ready(Runs);
         std::vector<std::thread> starters;
