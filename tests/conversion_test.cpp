@@ -18,6 +18,7 @@
 #include "support/program_texts.h"
 #include "support/reason_lines.h"
 #include "support/unprivileged.h"
+#include "support/utf8_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -317,6 +318,21 @@ TEST(ConversionRun, ReplacesTheFileALinkLeadsTo) {
     EXPECT_EQ(fs::read_symlink(folder / "out.asm"), "elsewhere/real.asm");
     EXPECT_EQ(files_below(folder.path()),
               (Files{{"ball.raw", Sprite}, {"elsewhere/real.asm", sprite_source(Sprite)}}));
+}
+
+// A link that leads to a pipe names no file to replace: /dev/stdout and
+// /dev/fd/1 write the lines into the pipe, in place.
+TEST(ConversionRun, WritesThroughALinkToAPipe) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    for (const char* output : {"/dev/stdout", "/dev/fd/1"}) {
+        SCOPED_TRACE(output);
+        const ProcessResult run = run_program(
+            "/bin/sh", {"-c", "\"$0\" ball.raw -o \"$1\" | cat", utf8_text(GLYPHFORM_PROGRAM), output}, folder.path());
+        EXPECT_EQ(run.exit_code, 0) << run.error;
+        EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + sprite_source(Sprite) + Done);
+        EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}}));
+    }
 }
 
 // In a folder where no new file can be made, an output that is there and

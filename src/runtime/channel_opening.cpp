@@ -167,7 +167,15 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
         NameLook look = platform.identify_name(name);
         if (look.identified && look.link) {
             const Outcome resolved = platform.link_target(name, target, sizeof target);
-            if (!resolved.succeeded) return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, resolved.reason);
+            if (!resolved.succeeded) {
+                // A link that leads to no named file: nowhere, or to a pipe
+                // or a socket, as /dev/stdout may. The open in place opens
+                // the one and refuses the other; a regular file that only
+                // such a link still reaches is refused too.
+                RuntimeErrorCode result = NoError;
+                if (open_in_place(name, opened, result)) return result;
+                return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, resolved.reason);
+            }
             replaced = target;
             look = platform.identify_name(target);
         }
