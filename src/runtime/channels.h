@@ -16,8 +16,6 @@ enum OpenMode : std::int32_t {
     Output = 3,  // a text file, made anew: a regular file is replaced whole at the close
 };
 
-inline constexpr std::size_t ChannelBufferSize = 8192;
-
 // Opens `name` on `channel` in `mode`; CON:, CONS: and \DEV\CON stand for
 // standard output, ERR: for standard error, PIPE:command for the command's
 // standard input. The code it returns and records:

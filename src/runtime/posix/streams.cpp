@@ -26,7 +26,7 @@ using c_library::reason_of_errno;
 // touched once one does. Only the file channels set a buffer, so a slot for
 // each of them is always free; a stream that asks for more than a slot
 // holds is buffered by the C library its own way.
-constexpr std::size_t SlotBufferSize = 8192;  // the channels' buffer size
+constexpr std::size_t SlotBufferSize = ChannelBufferSize;
 struct StreamBuffer {
     FILE* stream;
     bool place_noted;      // see seek: a place at or past the end of the file
