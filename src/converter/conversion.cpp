@@ -6,6 +6,7 @@
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/failure_record.h"
+#include "runtime/found_entry.h"
 #include "runtime/lookup.h"
 #include "runtime/new_files.h"
 
@@ -17,7 +18,8 @@ constexpr int LinesPerSprite = 3;
 static_assert(SpriteBytes == LinesPerSprite * ValuesPerLine);
 
 // Read-only, hidden, system and archive: any file passes, no directory does.
-constexpr std::int32_t ExistenceAttributes = 0x27;
+constexpr std::int32_t ExistenceAttributes = ReadOnlyAttribute | HiddenAttribute | SystemAttribute | ArchiveAttribute;
+static_assert(ExistenceAttributes == 0x27);
 
 constexpr ChannelNumber InputChannel = 1;
 constexpr ChannelNumber OutputChannel = 2;
