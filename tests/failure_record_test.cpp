@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "runtime/failure_record.h"
@@ -41,11 +42,39 @@ TEST(FailureLine, PutsTheSubjectTheNumberAndTheReasonIntoEachWording) {
          "the output name \"*.asm\" holds a wildcard, * or ?, which no output name may"},
         // Control bytes are written as escapes, so the line stays one line.
         {FailedAct::Open, FailedOn::File, "a\nb\x7f", {}, 0, "cannot open \"a\\x0ab\\x7f\""},
+        {FailedAct::OpenToWrite, FailedOn::File, "x.asm", {}, 0, "cannot open \"x.asm\" to write it"},
+        {FailedAct::NotAPlainFile, FailedOn::File, "in.raw", {}, 0, "\"in.raw\" is not a plain file any more"},
+        {FailedAct::Unidentified, FailedOn::File, "x.asm", {}, 0, "cannot tell which file \"x.asm\" is"},
+        {FailedAct::IsTheInput, FailedOn::File, "in.raw", {}, 0,
+         "\"in.raw\" is the input file; it cannot be the output too"},
+        {FailedAct::IsStandardOutput, FailedOn::File, "log", {}, 0,
+         "\"log\" is where standard output goes; it cannot be the output too"},
+        {FailedAct::IsStandardError, FailedOn::File, "log", {}, 0,
+         "\"log\" is where standard error goes; it cannot be the output too"},
+        {FailedAct::CreateBeside, FailedOn::File, "x.asm", {}, 0, "cannot make a new file beside \"x.asm\" to replace it"},
+        {FailedAct::TakeRights, FailedOn::File, "x.asm", {}, 0,
+         "cannot give the new file for \"x.asm\" the old one's permissions"},
+        {FailedAct::Replace, FailedOn::File, "x.asm", {}, 0, "cannot put the new file in the place of \"x.asm\""},
+        {FailedAct::StartCommand, FailedOn::Command, "cat", {}, 0, "cannot start the command \"cat\""},
+        {FailedAct::NoCommand, FailedOn::File, "PIPE: ", {}, 0, "\"PIPE: \" names no command"},
+        {FailedAct::Read, FailedOn::File, "in.raw", {}, 0, "cannot read \"in.raw\""},
+        {FailedAct::Close, FailedOn::File, "x.asm", {}, 0, "cannot close \"x.asm\""},
+        {FailedAct::CommandSignalled, FailedOn::Command, "cat", {}, 0, "the command \"cat\" was ended by a signal"},
+        {FailedAct::CommandLost, FailedOn::Command, "cat", {}, 0, "cannot tell how the command \"cat\" ended"},
     };
+    std::set<FailedAct> covered;
     for (const LineCase& c : cases) {
         record_failure(c.act, c.on, c.name, c.reason, c.number);
         SCOPED_TRACE(c.line);
         EXPECT_EQ(describe_failure(last_failure()).view(), c.line);
+        covered.insert(c.act);
+    }
+    // Every act has a row, and a wording: a new one cannot go unworded.
+    for (int act = 0; act < static_cast<int>(FailedAct::Count); ++act) {
+        SCOPED_TRACE(act);
+        EXPECT_EQ(covered.count(static_cast<FailedAct>(act)), 1u);
+        record_failure(static_cast<FailedAct>(act), FailedOn::File, "x", {}, 0);
+        EXPECT_EQ(describe_failure(last_failure()).empty(), act == static_cast<int>(FailedAct::None));
     }
 }
 

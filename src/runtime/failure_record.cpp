@@ -36,6 +36,7 @@ std::string_view wording(FailedAct act) {
         case FailedAct::CommandStatus: return "@ ended with status #";
         case FailedAct::CommandSignalled: return "@ was ended by a signal";
         case FailedAct::CommandLost: return "cannot tell how @ ended";
+        case FailedAct::Count: break;
     }
     return {};
 }

@@ -42,6 +42,7 @@ enum class FailedAct : std::int32_t {
     CommandStatus,      // a command that ended with a status other than 0
     CommandSignalled,   // a command that a signal ended
     CommandLost,        // a command whose end could not be had
+    Count,              // no act: the number of those above
 };
 
 // What the failed act was about, and how the record's name reads.
