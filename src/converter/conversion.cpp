@@ -85,8 +85,8 @@ Text why_the_run_failed() {
     Text described = describe_failure(last_failure());
     if (described.empty()) {
         const RuntimeErrorCode code = last_error();
-        if (code >= 0 && code < RuntimeErrorCount) {
-            described.append(RuntimeErrorMessages[code]);
+        if (const char* message = runtime_error_message(code)) {
+            described.append(message);
         } else {
             described.append("runtime error ");
             append_decimal(described, code);

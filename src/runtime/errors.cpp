@@ -37,9 +37,9 @@ ErrorState errors;
 
 void print_default_report(RuntimeErrorCode code) {
     char report[96];
-    if (code >= 0 && code < RuntimeErrorCount) {
+    if (const char* message = runtime_error_message(code)) {
         std::snprintf(report, sizeof report, "\nAborting program due to runtime error %d (%s)\n",
-                      static_cast<int>(code), RuntimeErrorMessages[code]);
+                      static_cast<int>(code), message);
     } else {
         std::snprintf(report, sizeof report, "\nAborting program due to runtime error %d\n",
                       static_cast<int>(code));
@@ -48,6 +48,10 @@ void print_default_report(RuntimeErrorCode code) {
 }
 
 }  // namespace
+
+const char* runtime_error_message(RuntimeErrorCode code) {
+    return code >= 0 && code < RuntimeErrorCount ? RuntimeErrorMessages[code] : nullptr;
+}
 
 RuntimeErrorCode set_last_error(RuntimeErrorCode code) {
     errors.last_error = code;

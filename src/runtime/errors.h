@@ -26,6 +26,9 @@ enum : RuntimeErrorCode {
 inline constexpr int RuntimeErrorCount = 13;
 extern const char* const RuntimeErrorMessages[RuntimeErrorCount];
 
+// The code's message, or null for a code outside the table.
+const char* runtime_error_message(RuntimeErrorCode code);
+
 // A routine that never returns: it ends the run itself through end_run.
 using ErrorTrap = void (*)();
 
