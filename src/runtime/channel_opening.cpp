@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "runtime/failure_record.h"
@@ -11,22 +12,48 @@
 
 namespace {
 
-constexpr std::size_t PipePrefixLength = 5;  // "PIPE:"
+// The device names, matched ignoring case in this order: a whole name, or
+// its first bytes for a prefix.
+struct DeviceName {
+    std::string_view name;
+    Device device;
+    bool prefix;
+};
+constexpr DeviceName DeviceNames[] = {
+    {"CONS:", StandardOutputDevice, false},
+    {"CON:", StandardOutputDevice, false},
+    {"\\DEV\\CON", StandardOutputDevice, false},
+    {"ERR:", StandardErrorDevice, false},
+    {"PIPE:", PipeDevice, true},
+};
+constexpr std::size_t PipePrefixLength = DeviceNames[4].name.size();
+static_assert(DeviceNames[4].device == PipeDevice);
+
+// A file name seldom holds a colon among its first bytes or starts with a
+// backslash, as every device name does: the comparisons are for the names
+// that may be one, and a long name is not searched to its end.
+constexpr std::size_t DeviceFilterBytes = 5;
+constexpr bool may_be_a_device(std::string_view start) {
+    return (!start.empty() && start[0] == '\\') || start.find(':') != std::string_view::npos;
+}
+static_assert([] {
+    for (const DeviceName& device : DeviceNames) {
+        if (!may_be_a_device(device.name.substr(0, DeviceFilterBytes))) return false;
+    }
+    return true;
+}(), "the filter lets every device name through");
 
 // Device names are matched as the caller wrote them, before any separator
 // is turned round, so "/DEV/CON" is a file name and "\DEV\CON" is not.
 Device device_of(const char* name) {
-    // Every device name but "\\DEV\\CON" has a colon among its first five
-    // bytes, which a file name seldom has: the comparisons are for the names
-    // that may be one, and a long name is not searched to its end.
-    const bool may_be_a_device =
-        std::memchr(name, ':', strnlen(name, PipePrefixLength)) != nullptr || name[0] == '\\';
-    if (!may_be_a_device) return FileDevice;
-    for (const char* console_name : {"CONS:", "CON:", "\\DEV\\CON"}) {
-        if (platform.compare_ignoring_case(name, console_name) == 0) return StandardOutputDevice;
+    if (!may_be_a_device(std::string_view(name, strnlen(name, DeviceFilterBytes)))) return FileDevice;
+    for (const DeviceName& device : DeviceNames) {
+        // Each name is a literal, so its bytes end in a zero.
+        const bool matched = device.prefix
+                                 ? platform.compare_prefix_ignoring_case(name, device.name.data(), device.name.size()) == 0
+                                 : platform.compare_ignoring_case(name, device.name.data()) == 0;
+        if (matched) return device.device;
     }
-    if (platform.compare_ignoring_case(name, "ERR:") == 0) return StandardErrorDevice;
-    if (platform.compare_prefix_ignoring_case(name, "PIPE:", PipePrefixLength) == 0) return PipeDevice;
     return FileDevice;
 }
 
