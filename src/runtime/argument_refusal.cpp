@@ -1,5 +1,7 @@
 #include "runtime/argument_refusal.h"
 
+#include "runtime/program_name.h"
+
 namespace {
 
 void append_escaped(Text& line, unsigned char byte) {
@@ -21,7 +23,7 @@ void append_escaped(Text& line, unsigned char byte) {
 // The refusal of argument `number` up to its text, which the caller
 // appends escaped.
 Text refusal_start(int number) {
-    Text line("glyphform: cannot take argument ");
+    Text line(ErrorLinePrefix, "cannot take argument ");
     append_decimal(line, number);
     line.append(", \"");
     return line;

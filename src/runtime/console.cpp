@@ -5,6 +5,7 @@
 #include "runtime/errors.h"
 #include "runtime/failure_record.h"
 #include "runtime/platform.h"
+#include "runtime/program_name.h"
 #include "runtime/text.h"
 #include "runtime/wide_text.h"
 
@@ -122,13 +123,13 @@ void console_write(std::string_view bytes, bool is_line_end) {
 void write_error_line(std::string_view what) {
     // Standard error on the input (2<>ball.raw) takes no line into it.
     if (writes_into_a_channel_file(platform.standard_error_stream())) return;
-    const Text line("glyphform: ", what, "\n");
+    const Text line(ErrorLinePrefix, what, "\n");
     if (!line.empty()) {
         write_to_standard_error(line.view());
         return;
     }
     // Without storage for the whole line it goes out in its pieces.
-    for (std::string_view piece : {std::string_view("glyphform: "), what, std::string_view("\n")}) {
+    for (std::string_view piece : {ErrorLinePrefix, what, std::string_view("\n")}) {
         write_to_standard_error(piece);
     }
 }

@@ -15,6 +15,7 @@
 #include "runtime/argument_refusal.h"
 #include "runtime/composed_command_line.h"
 #include "runtime/platform_c_library.h"
+#include "runtime/program_name.h"
 #include "runtime/posix/pipe.h"
 #include "runtime/posix/process_start.h"
 
@@ -80,7 +81,8 @@ const char* posix_command_line() { return composed_command_line ? composed_comma
 
 void prepare_process(int argc, char** argv, int arguments_read) {
     if (!block_write_signals()) {
-        c_library::refuse_to_start("glyphform: cannot block the broken-pipe and file-size signals\n");
+        c_library::refuse_to_start(
+            Text(ErrorLinePrefix, "cannot block the broken-pipe and file-size signals\n").c_str());
     }
     const int uncarried = first_argument_no_line_carries(argc, argv, arguments_read);
     if (uncarried != 0) {

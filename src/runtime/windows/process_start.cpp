@@ -6,6 +6,7 @@
 #include "runtime/code_page_check.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
+#include "runtime/program_name.h"
 #include "runtime/windows/process_start.h"
 
 namespace {
@@ -19,7 +20,7 @@ const char* windows_command_line() { return have_command_line ? carried_command_
 
 void prepare_process(int, char**, int arguments_read) {
     if (!carry_command_line(carried_command_line)) {
-        Text line("glyphform: cannot convert the command line into code page ");
+        Text line(ErrorLinePrefix, "cannot convert the command line into code page ");
         append_decimal(line, platform.active_code_page());
         c_library::refuse_to_start(line.append('\n').c_str());
     }
