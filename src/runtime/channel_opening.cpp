@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/channel_guard.h"
 #include "runtime/failure_record.h"
 #include "runtime/names.h"
 #include "runtime/new_files.h"

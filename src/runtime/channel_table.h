@@ -8,8 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "runtime/channel_guard.h"
-#include "runtime/channels.h"
+#include "runtime/channel_types.h"
 #include "runtime/failure_record.h"
 #include "runtime/new_files.h"
 #include "runtime/platform.h"

@@ -5,16 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/channel_count.h"
+#include "runtime/channel_types.h"
 #include "runtime/errors.h"
 #include "runtime/text.h"
-
-using ChannelNumber = std::int32_t;
-
-enum OpenMode : std::int32_t {
-    Binary = 0,  // a file of bytes: read and write, created when missing, else read only
-    Output = 3,  // a text file, made anew: a regular file is replaced whole at the close
-};
 
 // Opens `name` on `channel` in `mode`; CON:, CONS: and \DEV\CON stand for
 // standard output, ERR: for standard error, PIPE:command for the command's
