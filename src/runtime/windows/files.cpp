@@ -195,6 +195,8 @@ Opened windows_create_new_file(const char* name) {
 // replacement must never do.
 Outcome windows_set_rights(FILE*, const FileRights&) { return {true, {}}; }
 
+namespace {
+
 // How long a move waits for a file that another process holds for a moment:
 // a run racing this one on the same output, which looks at it or puts its
 // own file in its place, or a virus scanner.
@@ -209,6 +211,8 @@ bool may_succeed_later(DWORD error, const char* to) {
     const DWORD attributes = GetFileAttributesA(to);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
+
+}  // namespace
 
 // One step: the name leads to the old file or to the new one at every
 // moment. Written through, so that the move is on the disk when the run
