@@ -168,7 +168,7 @@ TEST_F(ChannelOpen, ReadOnlyOpenCannotWriteTheFile) {
     EXPECT_LT(write_descriptor(stream, "xx", 2), 0);
     EXPECT_FALSE(platform.write_stream("yy", 2, stream).outcome == WriteOutcome::Written &&
                  platform.flush(stream).outcome == WriteOutcome::Written);
-    platform.close_file(stream);
+    EXPECT_TRUE(platform.close_file(stream).succeeded);
     EXPECT_EQ(read_file(path("input")), "INPUT");
 }
 

@@ -115,7 +115,7 @@ RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
     if (file.stream == nullptr) return failed(FileNotFound, FailedAct::Open, FailedOn::File, opened.name.view(), file.reason);
     const FileLook look = platform.identify_file(file.stream);
     if (!look.identified || look.identity.kind != FileKind::Regular) {
-        platform.close_file(file.stream);
+        (void)platform.close_file(file.stream);  // opened to read, and nothing read: nothing to lose
         const FailedAct act = look.identified ? FailedAct::NotAPlainFile : FailedAct::Unidentified;
         return failed(FileNotFound, act, FailedOn::File, opened.name.view(), look.reason);
     }
@@ -173,7 +173,7 @@ bool open_in_place(const char* name, ChannelEntry& opened, RuntimeErrorCode& res
         result = hold_looked_at_stream(opened, existing.stream, look);
         return true;
     }
-    platform.close_file(existing.stream);
+    (void)platform.close_file(existing.stream);  // nothing was written to it
     if (!look.identified) {
         result = failed(FileIoError, FailedAct::Unidentified, FailedOn::File, given, look.reason);
         return true;
@@ -269,6 +269,8 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, std::string_view given, Text&
                                         : creation == MustExist ? open_found_file(native, opened)
                                                                 : open_binary_file(native, opened);
         if (result != NoError) return result;
+        // A stream that refuses the buffer keeps the C library's own: only
+        // the number of calls differs.
         platform.set_buffer(opened.stream, ChannelBufferSize);
     }
     opened.mode = mode;

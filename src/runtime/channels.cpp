@@ -43,6 +43,8 @@ ChannelEntry* open_entry(ChannelNumber channel) {
 // channel, the name and the mode, and opens the name on the channel.
 RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, OpenMode mode, Creation creation) {
     if (!channel_table.exit_hook_registered) {
+        // Without the hook an open channel is not closed at an end of the
+        // run that skips its close; the run has nothing better to offer.
         platform.register_exit_hook(close_all_channels);
         channel_table.exit_hook_registered = true;
     }

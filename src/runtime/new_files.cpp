@@ -94,8 +94,10 @@ Outcome remove_own(const NewFile& file) {
     return platform.remove_name(file.name.c_str());
 }
 
+// The process ends right after: nobody is left to hear of a removal that
+// failed.
 void remove_every_new_file() {
-    for (const NewFile* file = new_files; file != nullptr; file = file->next) remove_own(*file);
+    for (const NewFile* file = new_files; file != nullptr; file = file->next) (void)remove_own(*file);
 }
 
 // The first new file that stays tells the line why.
@@ -110,7 +112,7 @@ void note_removal(const NewFile& file, const Outcome& removal) {
 // else knows its name yet.
 MadeFile unidentified(NewFile* file, std::FILE* stream, Reason reason) {
     note_removal(*file, platform.remove_name(file->name.c_str()));
-    platform.close_file(stream);
+    (void)platform.close_file(stream);  // nothing was written to it
     return {nullptr, nullptr, FailedAct::Unidentified, reason};
 }
 
@@ -190,7 +192,7 @@ Placing put_new_file_in_place(NewFile* file, std::FILE* stream) {
 void discard_new_file(NewFile* file, std::FILE* stream) {
     platform.hold_interruptions();
     note_removal(*file, remove_own(*file));
-    platform.close_file(stream);
+    (void)platform.close_file(stream);  // its bytes are given up
     take_off_the_list(file);
     platform.release_interruptions();
     forget(file);

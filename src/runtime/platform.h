@@ -75,7 +75,8 @@ enum class ReasonSource : std::int32_t {
 };
 
 // The platform's own reason for a call that failed, carried with the call's
-// result; describe_reason turns it into the platform's text.
+// result; describe_reason turns it into the platform's text. Every result
+// below must be looked at: a caller that may drop one says why.
 struct Reason {
     ReasonSource source = ReasonSource::None;
     std::int32_t code = 0;
@@ -83,19 +84,19 @@ struct Reason {
 };
 
 // A stream that was opened, or none and why.
-struct Opened {
+struct [[nodiscard]] Opened {
     std::FILE* stream;
     Reason reason;
 };
 
 // A call that did its job, or did not and why.
-struct Outcome {
+struct [[nodiscard]] Outcome {
     bool succeeded;
     Reason reason;
 };
 
 // What the file under a stream is, or why the platform cannot tell.
-struct FileLook {
+struct [[nodiscard]] FileLook {
     bool identified;
     FileIdentity identity;  // when identified
     Reason reason;          // when not
@@ -103,7 +104,7 @@ struct FileLook {
 
 // What a name itself leads to, a final symbolic link not followed: the file
 // and how many names it has, or a link, or why the platform cannot tell.
-struct NameLook {
+struct [[nodiscard]] NameLook {
     bool identified;
     bool link;              // the name is a symbolic link (on Windows, any reparse point)
     FileIdentity identity;  // when identified and no link
@@ -115,7 +116,7 @@ struct NameLook {
 // stream, which is no end of the file. A failure always has a reason, whose
 // source tells it from a read that delivered; the result fits in two
 // registers, as the conversion reads its bytes one at a time.
-struct ReadResult {
+struct [[nodiscard]] ReadResult {
     std::size_t delivered;
     Reason reason;  // ReasonSource::None when the read did not fail
     bool failed() const { return reason.source != ReasonSource::None; }
@@ -125,14 +126,14 @@ struct ReadResult {
 // by a pipe whose reader has left.
 enum class WriteOutcome { Written, Failed, ReaderGone };
 
-struct WriteResult {
+struct [[nodiscard]] WriteResult {
     WriteOutcome outcome;
     Reason reason;
 };
 
 // How a command ended: with the exit status it gave, or otherwise (ended
 // by a signal, or its end could not be had), and then why.
-struct CommandEnd {
+struct [[nodiscard]] CommandEnd {
     bool exited;
     int status;  // when exited
     Reason reason;

@@ -81,7 +81,7 @@ inline Outcome counted_close_file(std::FILE* stream) {
     return real.close_file(stream);
 }
 inline Outcome failing_close_file(std::FILE* stream) {
-    real.close_file(stream);
+    (void)real.close_file(stream);  // released all the same, as a failed close is
     return {false, {ReasonSource::CLibrary, EIO}};
 }
 

@@ -117,7 +117,7 @@ Opened posix_open_pipe(const char* command) {
     close(ends[0]);
     if (stream == nullptr) {
         close(ends[1]);
-        if (started) wait_for(process);
+        if (started) (void)wait_for(process);  // a command that got no lines: how it ended tells nothing
         return {nullptr, reason};
     }
     *slot = PipeCommand{stream, process};
