@@ -1,6 +1,8 @@
+// How a channel comes by its stream: a device name's stream, a Binary file
+// through its order of attempts, or an Output file through
+// output_opening.cpp; and the names that are refused before any of them.
 #include "runtime/channel_opening.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -8,7 +10,7 @@
 #include "runtime/channel_guard.h"
 #include "runtime/failure_record.h"
 #include "runtime/names.h"
-#include "runtime/new_files.h"
+#include "runtime/output_opening.h"
 #include "runtime/platform.h"
 
 namespace {
@@ -80,14 +82,6 @@ bool is_a_wildcard_name(std::string_view name) { return holds_wildcard(last_name
 // A PIPE: name whose command is empty or blanks only names no command.
 bool names_a_command(std::string_view command) { return command.find_first_not_of(" \t") != std::string_view::npos; }
 
-// A stream whose file has been looked at already; the guard that asks about
-// it later makes no second call.
-RuntimeErrorCode hold_looked_at_stream(ChannelEntry& opened, std::FILE* stream, const FileLook& look) {
-    opened.stream = stream;
-    opened.look = look;
-    return NoError;
-}
-
 // Binary reads and writes, creates a missing file where it may, and settles
 // for reading alone, in this order. Creating is exclusive, so a file that is
 // there (one that refused reading and writing, or one that appeared a
@@ -121,107 +115,6 @@ RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
     }
     opened.position_known = true;  // at 0, its start
     return hold_looked_at_stream(opened, file.stream, look);
-}
-
-// Why an Output open may not replace the file it looked at.
-FailedAct refusal_for(Holder holder) {
-    switch (holder) {
-        case Holder::Unknown: return FailedAct::Unidentified;
-        case Holder::AChannel: return FailedAct::IsTheInput;
-        case Holder::StandardOutput: return FailedAct::IsStandardOutput;
-        case Holder::StandardError: return FailedAct::IsStandardError;
-        case Holder::Nobody: break;
-    }
-    return FailedAct::None;
-}
-
-// The lines go into a new file beside `target`, which the close puts in
-// its place; an existing target hands its rights on to it.
-RuntimeErrorCode replace_with_new_file(const char* target, const FileRights* rights, ChannelEntry& opened) {
-    const MadeFile made = make_new_file(target, rights);
-    if (made.stream == nullptr) {
-        const FailedAct act = made.act == FailedAct::Create && rights != nullptr ? FailedAct::CreateBeside : made.act;
-        const RuntimeErrorCode code = act == FailedAct::TakeRights ? FileIoError : FileNotFound;
-        return failed(code, act, FailedOn::File, opened.name.view(), made.reason);
-    }
-    opened.stream = made.stream;
-    opened.new_file = made.file;
-    return NoError;
-}
-
-// How many times an Output open looks again at a name that led to no
-// regular file at the look and to one at the open: a name that keeps
-// changing is given up.
-constexpr int OutputOpenAttempts = 4;
-
-// Room for the name a symbolic link leads to.
-constexpr std::size_t LongestTargetName = 4096;
-
-// An output that is no regular file (the null device, a terminal, a FIFO)
-// has nothing to replace, and is written in place. Opening never empties:
-// should the name have come to lead to a regular file since the look, that
-// file is left as it was, and the open looks again. False when it did.
-bool open_in_place(const char* name, ChannelEntry& opened, RuntimeErrorCode& result) {
-    const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
-    const std::string_view given = opened.name.view();
-    if (existing.stream == nullptr) {
-        result = failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, existing.reason);
-        return true;
-    }
-    const FileLook look = platform.identify_file(existing.stream);
-    if (look.identified && look.identity.kind != FileKind::Regular) {
-        result = hold_looked_at_stream(opened, existing.stream, look);
-        return true;
-    }
-    (void)platform.close_file(existing.stream);  // nothing was written to it
-    if (!look.identified) {
-        result = failed(FileIoError, FailedAct::Unidentified, FailedOn::File, given, look.reason);
-        return true;
-    }
-    return false;
-}
-
-// An Output file is replaced whole. The name is looked at, not opened: the
-// file it leads to, through a symbolic link too, is refused when an open
-// channel holds it (the input, under any name) or a standard stream does,
-// before anything has opened it to write; otherwise a new file beside it
-// takes the lines. A link keeps leading to its target, which the new file
-// replaces; a link that leads nowhere is refused.
-RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
-    const std::string_view given = opened.name.view();
-    for (int attempt = 1;; ++attempt) {
-        char target[LongestTargetName];
-        const char* replaced = name;
-        NameLook look = platform.identify_name(name);
-        if (look.identified && look.link) {
-            const Outcome resolved = platform.link_target(name, target, sizeof target);
-            if (!resolved.succeeded) {
-                // A link that leads to no named file: nowhere, or to a pipe
-                // or a socket, as /dev/stdout may. The open in place opens
-                // the one and refuses the other; a regular file that only
-                // such a link still reaches is refused too.
-                RuntimeErrorCode result = NoError;
-                if (open_in_place(name, opened, result)) return result;
-                return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, resolved.reason);
-            }
-            replaced = target;
-            look = platform.identify_name(target);
-        }
-        if (!look.identified) {
-            if (look.reason == Reason{ReasonSource::CLibrary, ENOENT}) return replace_with_new_file(replaced, nullptr, opened);
-            return failed(FileNotFound, FailedAct::Create, FailedOn::File, given, look.reason);
-        }
-        if (look.identity.kind == FileKind::Regular) {
-            const Holder holder = holder_of(FileLook{true, look.identity, {}});
-            if (holder != Holder::Nobody) return failed(FileIoError, refusal_for(holder), FailedOn::File, given);
-            return replace_with_new_file(replaced, &look.identity.rights, opened);
-        }
-        RuntimeErrorCode result = NoError;
-        if (open_in_place(name, opened, result)) return result;
-        if (attempt == OutputOpenAttempts) {
-            return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, {ReasonSource::CLibrary, EAGAIN});
-        }
-    }
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ struct ChannelEntry {
     bool position_known = false;
 };
 
+// A stream whose file has been looked at already; the guard that asks about
+// it later makes no second call.
+inline RuntimeErrorCode hold_looked_at_stream(ChannelEntry& opened, std::FILE* stream, const FileLook& look) {
+    opened.stream = stream;
+    opened.look = look;
+    return NoError;
+}
+
 // How a failure's line names what a channel stands on.
 inline FailedOn failed_on(Device device) {
     switch (device) {
