@@ -9,6 +9,7 @@
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/platform.h"
+#include "runtime/runtime_start.h"
 #include "support/fake_code_page.h"
 #include "support/platform_override.h"
 

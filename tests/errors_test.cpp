@@ -19,6 +19,7 @@
 #include "runtime/channels.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
+#include "runtime/runtime_start.h"
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/platform_override.h"

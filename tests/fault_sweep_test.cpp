@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "converter/converter.h"
-#include "runtime/console.h"
 #include "runtime/platform.h"
+#include "runtime/runtime_start.h"
 #include "support/child_of_this_program.h"
 #include "support/child_process.h"
 #include "support/fault_injection.h"

@@ -13,6 +13,7 @@
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/platform.h"
+#include "runtime/runtime_start.h"
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/platform_override.h"

@@ -94,10 +94,7 @@ void write_to_standard_error(std::string_view bytes) {
 
 }  // namespace
 
-void runtime_start() {
-    clear_channel_table();
-    clear_end_run_flushes();
-    clear_failure_record();
+void start_console() {
     console = ConsoleState{};
     console.output = platform.standard_output();
 }

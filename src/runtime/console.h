@@ -1,14 +1,15 @@
-// Starting the runtime layer and printing: raw console output on channel 0,
-// every other channel handed to the file channels, and the one line on
-// standard error that tells why a run failed.
+// Printing: raw console output on channel 0, every other channel handed to
+// the file channels, and the one line on standard error that tells why a
+// run failed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// Prepares the runtime layer; runs once, before anything else uses it.
-void runtime_start();
+// Fetches the standard output handle, and forgets what the console knew;
+// part of runtime_start.
+void start_console();
 
 // Writes `text` and then, if `line_end` is set, the single byte LF.
 // Channel 0 is the console; its writes report nothing and record nothing.

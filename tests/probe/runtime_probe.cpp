@@ -34,6 +34,7 @@
 #include "runtime/lookup.h"
 #include "runtime/platform.h"
 #include "runtime/process_start.h"
+#include "runtime/runtime_start.h"
 #include "support/platform_override.h"
 
 namespace {

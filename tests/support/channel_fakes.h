@@ -17,6 +17,7 @@
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/platform.h"
+#include "runtime/runtime_start.h"
 #include "support/files.h"
 #include "support/program_texts.h"
 
