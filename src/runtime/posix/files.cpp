@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "runtime/platform_c_library.h"
-#include "runtime/posix/process_start.h"
+#include "runtime/posix/standard_descriptors.h"
 #include "runtime/posix/descriptor_streams.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "runtime/channel_count.h"
-#include "runtime/posix/process_start.h"
+#include "runtime/posix/standard_descriptors.h"
 
 extern char** environ;
 

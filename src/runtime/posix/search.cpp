@@ -11,7 +11,7 @@
 
 #include "runtime/found_name.h"
 #include "runtime/names.h"
-#include "runtime/posix/process_start.h"
+#include "runtime/posix/standard_descriptors.h"
 
 namespace {
 
