@@ -71,7 +71,10 @@ struct ChannelTable {
     // cleared, so a pass over the open channels stops here: a run that uses
     // channels 1 and 2 looks at two entries, not 255.
     ChannelNumber highest_opened = 0;
-    bool exit_hook_registered = false;  // not reset by clear_channel_table: one hook per process
+    // Set by the open that registers the exit hook; the hook clears it once
+    // it has run, so that a later open registers it again. The clearing of
+    // the table leaves it: the hook stays registered.
+    bool exit_hook_registered = false;
     ChannelEntry entries[ChannelCount];
 };
 

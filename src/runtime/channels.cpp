@@ -39,7 +39,7 @@ ChannelEntry* open_entry(ChannelNumber channel) {
     return &entry_of(channel);
 }
 
-// Registers the exit hook on the first open of the process, checks the
+// Registers the exit hook on an open while none is registered, checks the
 // channel, the name and the mode, and opens the name on the channel.
 RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, OpenMode mode, Creation creation) {
     if (!channel_table.exit_hook_registered) {

@@ -28,14 +28,16 @@ bool ends_scan(Char unit) { return unit == '\0' || unit == '\r'; }
 template <typename Char>
 bool separates(Char unit) { return unit == ' ' || unit == '\t'; }
 
-// The first unit from `at` on that may end the argument or open or close a
-// quoted stretch: a NUL, a carriage return, a double quote and, outside a
-// quoted stretch, a separator. A line of bytes is searched by the C library
-// many bytes at a time, so a long path costs little more than a short one;
-// a stretch that is over at once, as before a quoted program name, needs no
-// search.
+// A unit that may end the argument or open or close a quoted stretch: a
+// NUL, a carriage return, a double quote and, outside a quoted stretch, a
+// separator.
 template <typename Char>
 bool has_a_role(Char unit, bool quoted) { return ends_scan(unit) || unit == '"' || (!quoted && separates(unit)); }
+
+// The first unit from `at` on that has a role. A line of bytes is searched
+// by the C library many bytes at a time, so a long path costs little more
+// than a short one; a stretch that is over at once, as before a quoted
+// program name, needs no search.
 const char* skip_ordinary(const char* at, bool quoted) {
     return has_a_role(*at, quoted) ? at : at + std::strcspn(at, quoted ? "\"\r" : "\"\r \t");
 }

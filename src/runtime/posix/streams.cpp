@@ -4,11 +4,7 @@
 #include "runtime/posix/streams.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "runtime/channel_count.h"
