@@ -35,8 +35,8 @@ TEST(FailureLine, PutsTheSubjectTheNumberAndTheReasonIntoEachWording) {
         {FailedAct::Create, FailedOn::File, "gen/a.asm", no_such_file, 0,
          std::string("cannot create \"gen/a.asm\": ") + std::strerror(ENOENT)},
         {FailedAct::Write, FailedOn::StandardOutput, "CON:", {}, 0, "cannot write the lines to standard output"},
-        {FailedAct::GoesToTheInput, FailedOn::StandardError, "ERR:", {}, 0,
-         "standard error goes to the input file; nothing is written there"},
+        {FailedAct::GoesToAChannelsFile, FailedOn::StandardError, "ERR:", {}, 1,
+         "standard error goes to the file of channel 1; nothing is written there"},
         {FailedAct::CommandStatus, FailedOn::Command, "exit 3", {}, 3, "the command \"exit 3\" ended with status 3"},
         {FailedAct::WildcardName, FailedOn::File, "*.asm", {}, 0,
          "the output name \"*.asm\" holds a wildcard, * or ?, which no output name may"},
@@ -45,8 +45,8 @@ TEST(FailureLine, PutsTheSubjectTheNumberAndTheReasonIntoEachWording) {
         {FailedAct::OpenToWrite, FailedOn::File, "x.asm", {}, 0, "cannot open \"x.asm\" to write it"},
         {FailedAct::NotAPlainFile, FailedOn::File, "in.raw", {}, 0, "\"in.raw\" is not a plain file any more"},
         {FailedAct::Unidentified, FailedOn::File, "x.asm", {}, 0, "cannot tell which file \"x.asm\" is"},
-        {FailedAct::IsTheInput, FailedOn::File, "in.raw", {}, 0,
-         "\"in.raw\" is the input file; it cannot be the output too"},
+        {FailedAct::IsOpenOnAChannel, FailedOn::File, "in.raw", {}, 200,
+         "\"in.raw\" is the file of channel 200; it cannot be the output too"},
         {FailedAct::IsStandardOutput, FailedOn::File, "log", {}, 0,
          "\"log\" is where standard output goes; it cannot be the output too"},
         {FailedAct::IsStandardError, FailedOn::File, "log", {}, 0,
@@ -76,6 +76,19 @@ TEST(FailureLine, PutsTheSubjectTheNumberAndTheReasonIntoEachWording) {
         record_failure(static_cast<FailedAct>(act), FailedOn::File, "x", {}, 0);
         EXPECT_EQ(describe_failure(last_failure()).empty(), act == static_cast<int>(FailedAct::None));
     }
+}
+
+std::string_view first_is_the_input(std::int32_t channel) { return channel == 1 ? "the input file" : ""; }
+
+// A caller names the files of its channels; one it gives no name keeps its
+// number.
+TEST(FailureLine, NamesAChannelsFileAsTheCallerDoes) {
+    record_failure(FailedAct::IsOpenOnAChannel, FailedOn::File, "in.raw", {}, 1);
+    EXPECT_EQ(describe_failure(last_failure(), first_is_the_input).view(),
+              "\"in.raw\" is the input file; it cannot be the output too");
+    record_failure(FailedAct::GoesToAChannelsFile, FailedOn::StandardOutput, "CON:", {}, 2);
+    EXPECT_EQ(describe_failure(last_failure(), first_is_the_input).view(),
+              "standard output goes to the file of channel 2; nothing is written there");
 }
 
 std::size_t no_text(Reason, char*, std::size_t) { return 0; }

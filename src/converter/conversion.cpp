@@ -24,6 +24,12 @@ static_assert(ExistenceAttributes == 0x27);
 constexpr ChannelNumber InputChannel = 1;
 constexpr ChannelNumber OutputChannel = 2;
 
+// The conversion's name for the file of a channel, in the line that says
+// why a run failed.
+std::string_view name_the_channels_file(std::int32_t channel) {
+    return channel == InputChannel ? "the input file" : std::string_view();
+}
+
 // The failure rule: any code but NoError ends the run in the trap.
 void raise_on_failure(RuntimeErrorCode code) {
     if (code != NoError) raise_error(code);
@@ -82,7 +88,7 @@ Text why_the_run_failed() {
         return line;
     }
     if (switch_text == "-o" && argument_text(3).empty()) return Text("no output name follows -o");
-    Text described = describe_failure(last_failure());
+    Text described = describe_failure(last_failure(), name_the_channels_file);
     if (described.empty()) {
         const RuntimeErrorCode code = last_error();
         if (const char* message = runtime_error_message(code)) {

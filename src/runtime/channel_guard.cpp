@@ -30,12 +30,14 @@ bool is_open_file_channel(const ChannelEntry& entry) {
     return entry.stream != nullptr && entry.device == FileDevice;
 }
 
-// True when `look` may be the file that an open file channel holds.
-bool held_by_a_channel(const FileLook& look) {
+// The lowest number of an open file channel whose file `look` may be, or 0.
+ChannelNumber channel_holding(const FileLook& look) {
+    ChannelNumber channel = 0;
     for (ChannelEntry& entry : entries_in_use()) {
-        if (is_open_file_channel(entry) && may_be_same_regular_file(look_at_channel(entry), look)) return true;
+        ++channel;
+        if (is_open_file_channel(entry) && may_be_same_regular_file(look_at_channel(entry), look)) return channel;
     }
-    return false;
+    return 0;
 }
 
 bool any_file_channel_open() {
@@ -61,15 +63,16 @@ bool is_the_file_of(std::FILE* standard_stream, const FileLook& look) {
 }  // namespace
 
 // An Output file that is the program's own standard output or error would
-// be emptied under the messages already written there and mixed with them.
-Holder holder_of(const FileLook& look) {
+// be replaced under the messages written there, which would then be lost.
+Holder holder_of(const FileLook& look, ChannelNumber& channel) {
     if (!look.identified) return Holder::Unknown;
-    if (held_by_a_channel(look)) return Holder::AChannel;
+    channel = channel_holding(look);
+    if (channel != 0) return Holder::AChannel;
     if (is_the_file_of(platform.standard_output_stream(), look)) return Holder::StandardOutput;
     if (is_the_file_of(platform.standard_error_stream(), look)) return Holder::StandardError;
     return Holder::Nobody;
 }
 
-bool writes_into_a_channel_file(std::FILE* standard_stream) {
-    return any_file_channel_open() && held_by_a_channel(look_at_standard_stream(standard_stream));
+ChannelNumber channel_written_into(std::FILE* standard_stream) {
+    return any_file_channel_open() ? channel_holding(look_at_standard_stream(standard_stream)) : 0;
 }

@@ -4,14 +4,18 @@
 
 #include <cstdio>
 
+#include "runtime/channel_types.h"
 #include "runtime/platform.h"
 
 // Who may hold the file an Output open looked at. Only a file that nobody
 // holds may be emptied; one the platform cannot identify may be anybody's.
 enum class Holder { Nobody, Unknown, AChannel, StandardOutput, StandardError };
 
-Holder holder_of(const FileLook& look);
+// The holder of `look`; for AChannel, `channel` is set to the lowest
+// number of the open file channels that may hold it.
+Holder holder_of(const FileLook& look, ChannelNumber& channel);
 
-// True when lines to `standard_stream` would write into a file that an open
-// file channel holds: the input itself, under `2<>input`.
-bool writes_into_a_channel_file(std::FILE* standard_stream);
+// The lowest number of the open file channels whose file lines to
+// `standard_stream` would write into (the input itself, under `2<>input`),
+// or 0 for none.
+ChannelNumber channel_written_into(std::FILE* standard_stream);

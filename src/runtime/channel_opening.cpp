@@ -137,8 +137,9 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, std::string_view given, Text&
         if (opened.stream == nullptr) {
             return failed(FileNotFound, FailedAct::StartCommand, FailedOn::Command, opened.name.view(), device_stream.reason);
         }
-        if (device != PipeDevice && writes_into_a_channel_file(opened.stream)) {
-            return failed(FileIoError, FailedAct::GoesToTheInput, failed_on(device), name.view());
+        const ChannelNumber written_into = device != PipeDevice ? channel_written_into(opened.stream) : 0;
+        if (written_into != 0) {
+            return failed(FileIoError, FailedAct::GoesToAChannelsFile, failed_on(device), name.view(), {}, written_into);
         }
         // Their close sees whether their lines left; end_run does for a
         // channel still open at the end of the run.

@@ -119,7 +119,7 @@ void console_write(std::string_view bytes, bool is_line_end) {
 
 void write_error_line(std::string_view what) {
     // Standard error on the input (2<>ball.raw) takes no line into it.
-    if (writes_into_a_channel_file(platform.standard_error_stream())) return;
+    if (channel_written_into(platform.standard_error_stream()) != 0) return;
     const Text line(ErrorLinePrefix, what, "\n");
     if (!line.empty()) {
         write_to_standard_error(line.view());

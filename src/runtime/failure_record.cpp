@@ -4,7 +4,8 @@ namespace {
 
 FailureRecord failure;
 
-// How each act reads: @ stands for what it failed on, # for the number.
+// How each act reads: @ stands for what it failed on, # for the number, and
+// $ for the file of the channel the number names.
 std::string_view wording(FailedAct act) {
     switch (act) {
         case FailedAct::None: return {};
@@ -20,10 +21,10 @@ std::string_view wording(FailedAct act) {
         case FailedAct::WildcardName: return "the output name @ holds a wildcard, * or ?, which no output name may";
         case FailedAct::NotAPlainFile: return "@ is not a plain file any more";
         case FailedAct::Unidentified: return "cannot tell which file @ is";
-        case FailedAct::IsTheInput: return "@ is the input file; it cannot be the output too";
+        case FailedAct::IsOpenOnAChannel: return "@ is $; it cannot be the output too";
         case FailedAct::IsStandardOutput: return "@ is where standard output goes; it cannot be the output too";
         case FailedAct::IsStandardError: return "@ is where standard error goes; it cannot be the output too";
-        case FailedAct::GoesToTheInput: return "@ goes to the input file; nothing is written there";
+        case FailedAct::GoesToAChannelsFile: return "@ goes to $; nothing is written there";
         case FailedAct::CreateBeside: return "cannot make a new file beside @ to replace it";
         case FailedAct::TakeRights: return "cannot give the new file for @ the old one's permissions";
         case FailedAct::Replace: return "cannot put the new file in the place of @";
@@ -74,11 +75,26 @@ const FailureRecord& last_failure() { return failure; }
 
 void clear_failure_record() { record_failure(FailedAct::None, FailedOn::File, {}); }
 
-Text describe_failure(const FailureRecord& record) {
+namespace {
+
+// The caller's name for the file of the record's channel, or its number.
+void append_channels_file(Text& line, const FailureRecord& record, ChannelNaming naming) {
+    const std::string_view named = naming != nullptr ? naming(record.number) : std::string_view();
+    if (!named.empty()) {
+        line.append(named);
+        return;
+    }
+    line.append("the file of channel ");
+    append_decimal(line, record.number);
+}
+
+}  // namespace
+
+Text describe_failure(const FailureRecord& record, ChannelNaming naming) {
     Text line;
     std::string_view words = wording(record.act);
     while (!words.empty()) {
-        const std::size_t marker = words.find_first_of("@#");
+        const std::size_t marker = words.find_first_of("@#$");
         if (marker == std::string_view::npos) {
             line.append(words);
             break;
@@ -86,6 +102,7 @@ Text describe_failure(const FailureRecord& record) {
         line.append(std::string_view(words.data(), marker));
         if (words[marker] == '@') append_subject(line, record);
         if (words[marker] == '#') append_decimal(line, record.number);
+        if (words[marker] == '$') append_channels_file(line, record, naming);
         words.remove_prefix(marker + 1);
     }
     if (!line.empty() && record.reason.source != ReasonSource::None) {

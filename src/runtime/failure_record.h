@@ -26,10 +26,10 @@ enum class FailedAct : std::int32_t {
     WildcardName,       // an output name whose last part holds * or ?
     NotAPlainFile,      // an input that is no longer a regular file
     Unidentified,       // a file the platform cannot tell apart from others
-    IsTheInput,         // an output that is a file an open channel holds
+    IsOpenOnAChannel,   // an output that is a file an open channel holds
     IsStandardOutput,   // an output that is standard output's file
     IsStandardError,    // an output that is standard error's file
-    GoesToTheInput,     // a standard stream that leads into a channel's file
+    GoesToAChannelsFile,  // a standard stream that leads into a channel's file
     CreateBeside,       // making the new file that is to replace an output
     TakeRights,         // giving that new file the old one's rights
     Replace,            // putting that new file in the output's place
@@ -53,7 +53,7 @@ struct FailureRecord {
     FailedOn on = FailedOn::File;
     Text name;             // the file's name as given, or the command
     Reason reason;         // the platform's, where it gave one
-    std::int32_t number = 0;  // the channel or the command's exit status
+    std::int32_t number = 0;  // the channel, the mode or the command's exit status
 };
 
 // Records a failure in place of the one before.
@@ -68,9 +68,14 @@ const FailureRecord& last_failure();
 // Forgets the record; part of runtime_start.
 void clear_failure_record();
 
+// How a caller of the channels names the file of a channel in a line, such
+// as "the input file"; empty for a channel it gives no name, which the line
+// calls "the file of channel N".
+using ChannelNaming = std::string_view (*)(std::int32_t channel);
+
 // The record in words, such as `cannot create "gen/a.asm": No such file or
 // directory`; empty when nothing has failed.
-Text describe_failure(const FailureRecord& failure);
+Text describe_failure(const FailureRecord& failure, ChannelNaming naming = nullptr);
 
 // Appends the platform's text for `reason`; a code it has no text for is
 // shown as the number.

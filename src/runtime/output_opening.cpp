@@ -16,7 +16,7 @@ namespace {
 FailedAct refusal_for(Holder holder) {
     switch (holder) {
         case Holder::Unknown: return FailedAct::Unidentified;
-        case Holder::AChannel: return FailedAct::IsTheInput;
+        case Holder::AChannel: return FailedAct::IsOpenOnAChannel;
         case Holder::StandardOutput: return FailedAct::IsStandardOutput;
         case Holder::StandardError: return FailedAct::IsStandardError;
         case Holder::Nobody: break;
@@ -103,8 +103,9 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
             return failed(FileNotFound, FailedAct::Create, FailedOn::File, given, look.reason);
         }
         if (look.identity.kind == FileKind::Regular) {
-            const Holder holder = holder_of(FileLook{true, look.identity, {}});
-            if (holder != Holder::Nobody) return failed(FileIoError, refusal_for(holder), FailedOn::File, given);
+            ChannelNumber holding = 0;
+            const Holder holder = holder_of(FileLook{true, look.identity, {}}, holding);
+            if (holder != Holder::Nobody) return failed(FileIoError, refusal_for(holder), FailedOn::File, given, {}, holding);
             return replace_with_new_file(replaced, &look.identity.rights, opened);
         }
         RuntimeErrorCode result = NoError;
