@@ -84,3 +84,21 @@ extern ChannelTable& channel_table;
 inline std::span<ChannelEntry> entries_in_use() {
     return {channel_table.entries, static_cast<std::size_t>(channel_table.highest_opened)};
 }
+
+inline bool in_range(ChannelNumber channel) { return channel >= 1 && channel <= ChannelCount; }
+
+inline ChannelEntry& entry_of(ChannelNumber channel) { return channel_table.entries[channel - 1]; }
+
+// The entry of an open channel, or null for a closed channel or a bad number.
+inline ChannelEntry* open_entry(ChannelNumber channel) {
+    if (!in_range(channel) || entry_of(channel).stream == nullptr) return nullptr;
+    return &entry_of(channel);
+}
+
+// Notes a write or flush of the entry's stream that failed: the close
+// reports it.
+void note_failed_write(ChannelEntry& entry, const WriteResult& write);
+
+// Records a failure on what the entry stands on, and returns `code`.
+RuntimeErrorCode failed_on_channel(RuntimeErrorCode code, FailedAct act, const ChannelEntry& entry, Reason reason = {},
+                                   std::int32_t number = 0);

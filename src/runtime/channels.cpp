@@ -1,7 +1,8 @@
 // The channel table and its operations: 255 numbered channels, each a
 // buffered stream on a file, on standard output or standard error, or on a
 // command's input pipe. How a channel comes by its stream is
-// channel_opening.cpp's, and who may be written or emptied the guard's.
+// channel_opening.cpp's, how it gives it up channel_closing.cpp's, and who
+// may be written or replaced the guard's.
 #include "runtime/channels.h"
 
 #include <algorithm>
@@ -10,8 +11,8 @@
 
 #include "runtime/channel_opening.h"
 #include "runtime/channel_table.h"
-#include "runtime/platform.h"
 #include "runtime/new_files.h"
+#include "runtime/platform.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ LastingChannelTable lasting_channel_table;
 ChannelTable& channel_table = lasting_channel_table.table;
 
 namespace {
-
-bool in_range(ChannelNumber channel) { return channel >= 1 && channel <= ChannelCount; }
-
-ChannelEntry& entry_of(ChannelNumber channel) { return channel_table.entries[channel - 1]; }
-
-// The entry of an open channel, or null for a closed channel or a bad number.
-ChannelEntry* open_entry(ChannelNumber channel) {
-    if (!in_range(channel) || entry_of(channel).stream == nullptr) return nullptr;
-    return &entry_of(channel);
-}
 
 // Registers the exit hook on an open while none is registered, checks the
 // channel, the name and the mode, and opens the name on the channel.
@@ -65,6 +56,12 @@ RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, Op
     return result;
 }
 
+RuntimeErrorCode not_open(ChannelNumber channel) {
+    return failed(IllegalFunctionCall, FailedAct::ChannelNotOpen, FailedOn::File, {}, {}, channel);
+}
+
+}  // namespace
+
 // A write or flush that failed lost its bytes, except on a pipe whose
 // command no longer reads: how much of the lines a command takes is its own
 // choice, and its status tells whether it did its job. Once the reader has
@@ -79,95 +76,10 @@ RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, Op
     if (entry.loss.source == ReasonSource::None) entry.loss = write.reason;
 }
 
-RuntimeErrorCode failed_on_channel(RuntimeErrorCode code, FailedAct act, const ChannelEntry& entry, Reason reason = {},
-                                   std::int32_t number = 0) {
+RuntimeErrorCode failed_on_channel(RuntimeErrorCode code, FailedAct act, const ChannelEntry& entry, Reason reason,
+                                   std::int32_t number) {
     return failed(code, act, failed_on(entry.device), entry.name.view(), reason, number);
 }
-
-RuntimeErrorCode not_open(ChannelNumber channel) {
-    return failed(IllegalFunctionCall, FailedAct::ChannelNotOpen, FailedOn::File, {}, {}, channel);
-}
-
-// Flushes what waits in the stream; true when no byte handed to the channel
-// was lost.
-bool flush_channel(ChannelEntry& entry) {
-    if (entry.written) {
-        const WriteResult flushed = platform.flush(entry.stream);
-        if (flushed.outcome != WriteOutcome::Written) note_failed_write(entry, flushed);
-    }
-    return !entry.bytes_lost;
-}
-
-// A command that did not end with status 0 did not do its job.
-RuntimeErrorCode judge_command(const ChannelEntry& entry, const CommandEnd& end) {
-    if (end.exited && end.status == 0) return NoError;
-    if (end.exited) return failed_on_channel(FileIoError, FailedAct::CommandStatus, entry, {}, end.status);
-    const FailedAct act = end.reason.source == ReasonSource::Signal ? FailedAct::CommandSignalled : FailedAct::CommandLost;
-    return failed_on_channel(FileIoError, act, entry, end.reason);
-}
-
-bool any_channel_on(std::FILE* stream) {
-    for (const ChannelEntry& entry : channel_table.entries) {
-        if (entry.stream == stream) return true;
-    }
-    return false;
-}
-
-// A file channel's flush and close are examined. An Output file's new file
-// is put in place when every byte handed to it was written and the run
-// has not failed; otherwise it is removed, and the output keeps what it
-// held. A loss is told before what the close itself says: it came first.
-RuntimeErrorCode close_file_entry(ChannelEntry& entry, bool run_failed) {
-    const bool flushed = flush_channel(entry);
-    RuntimeErrorCode result = NoError;
-    if (entry.new_file != nullptr && (!flushed || run_failed)) {
-        discard_new_file(entry.new_file, entry.stream);
-    } else if (entry.new_file != nullptr) {
-        const Placing placing = put_new_file_in_place(entry.new_file, entry.stream);
-        if (placing.act != FailedAct::None) result = failed_on_channel(FileIoError, placing.act, entry, placing.reason);
-    } else {
-        const Outcome closed = platform.close_file(entry.stream);
-        if (!closed.succeeded) result = failed_on_channel(FileIoError, FailedAct::Close, entry, closed.reason);
-    }
-    if (!flushed) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
-    return result;
-}
-
-// Closes one open channel and marks it closed. On the channel's own close a
-// pipe's flush and its command's status are examined, and so is a standard
-// stream's flush. The closing pass only forgets a pipe and a standard
-// stream: at the end of the run nobody is left to wait for the command,
-// and end_run flushes the standard streams.
-RuntimeErrorCode close_entry(ChannelEntry& entry, bool own_close, bool run_failed) {
-    RuntimeErrorCode result = NoError;
-    if (entry.device == FileDevice) {
-        result = close_file_entry(entry, run_failed);
-    } else if (entry.device == PipeDevice && own_close) {
-        const bool flushed = flush_channel(entry);
-        result = judge_command(entry, platform.close_pipe(entry.stream));
-        if (!flushed) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
-    } else if (entry.device != PipeDevice && own_close) {
-        // The standard streams stay open; they belong to the process.
-        if (!flush_channel(entry)) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
-        std::FILE* const stream = entry.stream;
-        entry.stream = nullptr;
-        if (!any_channel_on(stream)) no_flush_at_end_run(stream);
-    }
-    entry = ChannelEntry{};
-    return result;
-}
-
-// Closes every file channel and forgets every other open channel, at the
-// end of a failed run when `run_failed` says so.
-RuntimeErrorCode closing_pass(bool run_failed) {
-    RuntimeErrorCode result = NoError;
-    for (ChannelEntry& entry : entries_in_use()) {
-        if (entry.stream != nullptr && close_entry(entry, false, run_failed) != NoError) result = FileIoError;
-    }
-    return result;
-}
-
-}  // namespace
 
 RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, OpenMode mode) {
     return set_last_error(check_and_open(channel, name, mode, MayCreate));
@@ -228,31 +140,6 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
         return set_last_error(failed_on_channel(FileIoError, FailedAct::Write, *entry, written.reason));
     }
     return set_last_error(NoError);
-}
-
-RuntimeErrorCode close_channel(ChannelNumber channel) {
-    if (channel == 0) return set_last_error(closing_pass(false));
-    if (!in_range(channel)) {
-        return set_last_error(failed(IllegalFunctionCall, FailedAct::NoSuchChannel, FailedOn::File, {}, {}, channel));
-    }
-    ChannelEntry* entry = open_entry(channel);
-    if (entry == nullptr) return set_last_error(NoError);
-    return set_last_error(close_entry(*entry, true, false));
-}
-
-// At the end of the process nobody is left to hear of a lost byte.
-void close_all_channels() {
-    if (!channel_table.exit_hook_registered) return;
-    closing_pass(run_ends_in_failure());
-    channel_table.exit_hook_registered = false;
-}
-
-void discard_unfinished_outputs() {
-    for (ChannelEntry& entry : entries_in_use()) {
-        if (entry.stream == nullptr || entry.new_file == nullptr) continue;
-        discard_new_file(entry.new_file, entry.stream);
-        entry = ChannelEntry{};
-    }
 }
 
 void print_to_channel(ChannelNumber channel, std::string_view text, bool line_end) {
