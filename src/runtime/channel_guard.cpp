@@ -1,4 +1,4 @@
-// Emptying or writing harms only a regular file, and only one that another
+// Replacing or writing harms only a regular file, and only one that another
 // open stream of the program holds: the files of the open file channels and
 // those under standard output and standard error.
 #include "runtime/channel_guard.h"
@@ -17,7 +17,7 @@ const FileLook& look_at_channel(ChannelEntry& entry) {
 // A file the platform cannot identify may be any file; a device, a pipe or
 // the null device is nobody's. A file whose volume is unknown may be the
 // file of its index on any volume: taken for another file, it would be
-// emptied, where taken for the same one it only refuses the run.
+// replaced, where taken for the same one it only refuses the run.
 bool may_be_same_regular_file(const FileLook& a, const FileLook& b) {
     for (const FileLook* look : {&a, &b}) {
         if (look->identified && look->identity.kind != FileKind::Regular) return false;

@@ -1,4 +1,4 @@
-// The guard of the channel opens: may an open write into or empty a file
+// The guard of the channel opens: may an open write into or replace a file
 // that somebody else holds, an open file channel or a standard stream?
 #pragma once
 
@@ -8,7 +8,7 @@
 #include "runtime/platform.h"
 
 // Who may hold the file an Output open looked at. Only a file that nobody
-// holds may be emptied; one the platform cannot identify may be anybody's.
+// holds may be replaced; one the platform cannot identify may be anybody's.
 enum class Holder { Nobody, Unknown, AChannel, StandardOutput, StandardError };
 
 // The holder of `look`; for AChannel, `channel` is set to the lowest

@@ -1,6 +1,6 @@
 // How a channel comes by its stream: a device name's stream, or a file
 // through its order of open attempts, with the guard asked before a file is
-// emptied or a standard stream written.
+// replaced or a standard stream written.
 #pragma once
 
 #include "runtime/channel_table.h"

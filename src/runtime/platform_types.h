@@ -26,7 +26,7 @@ enum class FileAccess { Read, ReadWrite, Write };
 enum class FileForm { Bytes, Text };
 
 // What a stream stands on. Other is a device, a FIFO, a pipe or a socket,
-// which no name can empty.
+// which no new file can replace.
 enum class FileKind { Regular, Directory, Other };
 
 // Who may do what with a file, as far as a file made to replace it takes
