@@ -5,10 +5,9 @@
 
 #include <signal.h>
 
-#include <new>
-
 #include "runtime/argument_refusal.h"
 #include "runtime/composed_command_line.h"
+#include "runtime/lasting.h"
 #include "runtime/platform_c_library.h"
 #include "runtime/posix/pipe.h"
 #include "runtime/posix/process_start.h"
@@ -16,10 +15,8 @@
 
 namespace {
 
-// The command line lives to the end of the run. Made in storage of its own,
-// it is not destroyed at exit, which would only cost time there.
-alignas(Text) unsigned char command_line_storage[sizeof(Text)];
-const Text* composed_command_line = nullptr;  // none before prepare_process
+// The command line lives to the end of the run; none before prepare_process.
+Lasting<Text> composed_command_line;
 
 // A write to a pipe whose reader has left, or past the file-size limit, would
 // end the process by a signal, without a word. Blocked, the signal stays
@@ -32,7 +29,10 @@ bool block_write_signals() {
 
 }  // namespace
 
-const char* posix_command_line() { return composed_command_line ? composed_command_line->c_str() : nullptr; }
+const char* posix_command_line() {
+    const Text* line = composed_command_line.get();
+    return line != nullptr ? line->c_str() : nullptr;
+}
 
 void prepare_process(int argc, char** argv, int arguments_read) {
     if (!block_write_signals()) {
@@ -44,5 +44,5 @@ void prepare_process(int argc, char** argv, int arguments_read) {
         c_library::refuse_to_start(
             uncarried_argument_line(uncarried, argv[uncarried], NoLineCarriesReason).c_str());
     }
-    composed_command_line = new (command_line_storage) Text(compose_command_line(argc, argv));
+    composed_command_line.make(compose_command_line(argc, argv));
 }

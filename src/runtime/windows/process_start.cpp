@@ -3,7 +3,10 @@
 // could not carry is refused before anything of the run happens.
 #include "runtime/process_start.h"
 
+#include <utility>
+
 #include "runtime/code_page_check.h"
+#include "runtime/lasting.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
 #include "runtime/program_name.h"
@@ -11,20 +14,24 @@
 
 namespace {
 
-Text carried_command_line;
-bool have_command_line = false;
+// The command line lives to the end of the run; none before prepare_process.
+Lasting<Text> carried_command_line;
 
 }  // namespace
 
-const char* windows_command_line() { return have_command_line ? carried_command_line.c_str() : nullptr; }
+const char* windows_command_line() {
+    const Text* line = carried_command_line.get();
+    return line != nullptr ? line->c_str() : nullptr;
+}
 
 void prepare_process(int, char**, int arguments_read) {
-    if (!carry_command_line(carried_command_line)) {
+    Text carried;
+    if (!carry_command_line(carried)) {
         Text line(ErrorLinePrefix, "cannot convert the command line into code page ");
         append_decimal(line, platform.active_code_page());
         c_library::refuse_to_start(line.append('\n').c_str());
     }
-    have_command_line = true;
+    carried_command_line.make(std::move(carried));
     const int uncarried = first_argument_the_code_page_cannot_carry(arguments_read);
     if (uncarried != 0) c_library::refuse_to_start(uncarried_argument_line(uncarried).c_str());
 }
