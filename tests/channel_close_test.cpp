@@ -5,10 +5,13 @@
 // still open at any end of the run.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "runtime/failure_record.h"
 #include "support/channel_fakes.h"
 #include "support/child_process.h"
 #include "support/platform_override.h"
@@ -120,6 +123,23 @@ TEST_F(ChannelClose, StandardStreamCloseReportsALostLineAndKeepsTheStream) {
     EXPECT_EQ(read_file(path("fake output")), "y") << "the close flushes the stream";
 }
 
+// A lost line of CON: or ERR: is told of the stream it went to.
+TEST_F(ChannelClose, ALostLineNamesTheStandardStreamItWentTo) {
+    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
+    const std::string full = std::strerror(ENOSPC);
+    for (const auto& [device, stream] : {std::pair{"CON:", "standard output"}, std::pair{"ERR:", "standard error"}}) {
+        SCOPED_TRACE(device);
+        ASSERT_EQ(open_channel(1, device, Output), NoError);
+        {
+            PlatformOverride write(&Platform::write_stream, refused_write);
+            print_text(1, "x", false);
+        }
+        EXPECT_EQ(close_channel(1), FileIoError);
+        EXPECT_EQ(describe_failure(last_failure()).view(), "cannot write the lines to " + std::string(stream) + ": " + full);
+    }
+}
+
 TEST_F(ChannelClose, ExitHookClosesEveryChannelAndIsRegisteredOnceMore) {
     PlatformOverride register_hook(&Platform::register_exit_hook, counted_register_exit_hook);
     ASSERT_EQ(open_channel(1, path("out"), Output), NoError);
@@ -146,6 +166,18 @@ TEST_F(ChannelClose, EndRunClosesOpenChannelsThroughTheExitHook) {
     EXPECT_EQ(read_file(path("out")), "left open" + FileLineEnd);
 }
 
+// With standard error closed at the start, an Output file opened first
+// does not take its place: ERR: opened later writes nowhere and says so,
+// and the output holds its own lines alone.
+TEST_F(ChannelClose, ErrOpenedAfterAnOutputWithStandardErrorClosedReachesNoFile) {
+    ChildSetup closed_error;
+    closed_error.error = Stream::Closed;
+    const ProcessResult run = run_program(RUNTIME_PROBE, {"output-then-error", path("out.asm")}, {}, closed_error);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, "error 3 output 0\n");
+    EXPECT_EQ(read_file(path("out.asm")), "lines" + FileLineEnd);
+}
+
 // Runs the probe that leaves an Output file on `file` unfinished, `how`
 // ("lost": closed after a failed close; "open": still open at the end),
 // and ends the run with `status`; with `swap`, that file is moved onto the
@@ -154,14 +186,6 @@ ProcessResult leave_unfinished(const std::string& file, const char* how, int sta
     std::vector<std::string> words = {"unfinished", file, how, std::to_string(status)};
     if (!swap.empty()) words.push_back(swap);
     return run_program(RUNTIME_PROBE, words);
-}
-
-// What the folder holds but the files the run had no part in.
-Files outputs_below(const fs::path& folder) {
-    Files files = files_below(folder);
-    files.erase("fake output");
-    files.erase("fake error");
-    return files;
 }
 
 // The name of an output holds either what it held before the run or the

@@ -168,7 +168,9 @@ TEST_F(ChannelOpen, ReadOnlyOpenCannotWriteTheFile) {
     EXPECT_LT(write_descriptor(stream, "xx", 2), 0);
     EXPECT_FALSE(platform.write_stream("yy", 2, stream).outcome == WriteOutcome::Written &&
                  platform.flush(stream).outcome == WriteOutcome::Written);
-    EXPECT_TRUE(platform.close_file(stream).succeeded);
+    // msvcrt.dll's close tries the refused bytes again and reports them:
+    // only what the file holds tells.
+    (void)platform.close_file(stream);
     EXPECT_EQ(read_file(path("input")), "INPUT");
 }
 
@@ -314,10 +316,7 @@ TEST_F(ChannelOpen, OutputReplacesWhateverTheNameHoldsAtTheClose) {
         }
         print_text(2, "ab", true);
         EXPECT_EQ(close_channel(0), NoError);
-        Files files = files_below(scratch.path());
-        files.erase("fake output");
-        files.erase("fake error");
-        EXPECT_EQ(files, (Files{{"input", "INPUT"}, {"out.asm", "ab" + FileLineEnd}}));
+        EXPECT_EQ(outputs_below(scratch.path()), (Files{{"input", "INPUT"}, {"out.asm", "ab" + FileLineEnd}}));
     }
 }
 
@@ -344,6 +343,22 @@ TEST_F(ChannelOpen, OutputLooksAgainAtANameThatBecameARegularFile) {
     EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileNotFound);
     EXPECT_EQ(read_file(path("out.asm")), "ab" + FileLineEnd);
     EXPECT_EQ(read_file(path("input")), "INPUT");
+}
+
+// A name whose last part holds a wildcard is never made: Binary reads such
+// a file that is there, and creates none, as an Output refuses it.
+TEST_F(ChannelOpen, BinaryCreatesNoFileUnderAWildcardName) {
+    for (const char* name : {"new*.bin", "new?.bin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(open_channel(1, path(name), Binary), FileNotFound);
+        EXPECT_EQ(write_channel(1, "x"), IllegalFunctionCall);
+    }
+    EXPECT_EQ(outputs_below(scratch.path()), Files{});
+#ifndef _WIN32
+    write_file(path("there*.bin"), "T");
+    ASSERT_EQ(open_channel(1, path("there*.bin"), Binary), NoError);
+    EXPECT_EQ(read_bytes(1, 1), "T");
+#endif
 }
 
 TEST_F(ChannelOpen, OpeningAnOpenChannelKeepsItsFile) {

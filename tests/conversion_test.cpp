@@ -20,6 +20,10 @@
 #include "support/unprivileged.h"
 #include "support/utf8_paths.h"
 
+#ifdef _WIN32
+#include <windows.h>  // after the program's headers, whose names its byte would shadow
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -217,6 +221,65 @@ TEST(ConversionRun, RefusesAWildcardOutputThatExists) {
     write_file(folder / "b?ll.raw", Sprite);
     EXPECT_EQ(convert(folder, {"b?ll.raw", "-o", "ball.asm"}).exit_code, 0);
     EXPECT_EQ(read_file(folder / "ball.asm"), sprite_source(Sprite));
+}
+#endif
+
+// Only the last part of an output name is refused for a wildcard: a folder
+// on the way may hold one where the system allows it. Windows allows none,
+// and its own reason says so, not the wildcard rule.
+TEST(ConversionRun, TakesAWildcardInAFolderOfTheOutput) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    const ProcessResult run = convert(folder, {"ball.raw", "-o", "out?/ball.asm"});
+    EXPECT_EQ(run.error.find("wildcard"), std::string::npos) << run.error;
+#ifdef _WIN32
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.error.find("glyphform: cannot create \"out?/ball.asm\": "), std::string::npos) << run.error;
+#else
+    fs::create_directory(folder / "out?");
+    const ProcessResult in_the_folder = convert(folder, {"ball.raw", "-o", "out?/ball.asm"});
+    EXPECT_EQ(in_the_folder.exit_code, 0) << in_the_folder.error;
+    EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"out?/ball.asm", sprite_source(Sprite)}}));
+#endif
+}
+
+#ifdef _WIN32
+// The system's own text for `code`, as FormatMessage gives it to every
+// program of this system, without the line end it closes with.
+std::string system_text(DWORD code) {
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) --length;
+    return std::string(text, length);
+}
+
+// On Windows the reason is the system's, never the C library's text for
+// the errno value it maps a system code to: a missing folder reads as the
+// system says it, and so does an input that another program holds without
+// sharing it.
+TEST(ConversionRun, GivesTheSystemsReasonOnWindows) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    const ProcessResult missing = convert(folder, {"ball.raw", "-o", "gen\\ball.asm"});
+    EXPECT_EQ(missing.error, "glyphform: cannot create \"gen\\ball.asm\": " + system_text(ERROR_PATH_NOT_FOUND) + "\n");
+    const HANDLE held = CreateFileW((folder / "ball.raw").wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ProcessResult shared = convert(folder, {"ball.raw", "-o", "out.asm"});
+    CloseHandle(held);
+    EXPECT_EQ(shared.error, "glyphform: cannot open \"ball.raw\": " + system_text(ERROR_SHARING_VIOLATION) + "\n");
+    EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}}));
+}
+
+// A word whose quoted stretch comes after some of its text keeps that text:
+// out"x y" is the one name outx y, as every Windows program reads it.
+TEST(ConversionRun, KeepsTheTextBeforeAQuoteInsideAWord) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    const ProcessResult run = run_wide_command_line(GLYPHFORM_PROGRAM, L"glyphform ball.raw -o out\"x y\"", folder.path());
+    EXPECT_EQ(run.exit_code, 0) << run.error;
+    EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"outx y", sprite_source(Sprite)}}));
 }
 #endif
 

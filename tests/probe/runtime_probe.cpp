@@ -14,6 +14,9 @@
 //   unfinished-each FILE...
 //                       print to an Output channel on each FILE in turn and
 //                       close it with a close that fails, then end_run(1)
+//   output-then-error FILE
+//                       print a line to an Output channel on FILE, then open
+//                       ERR: and print to it, close both and tell their codes
 //   console FILE        writes known texts to standard output and reports in
 //                        FILE what the platform's console queries gave before
 //                        and after each of them
@@ -107,6 +110,18 @@ int leave_each_unfinished(char** files, int count) {
     end_run(1);
 }
 
+// An Output file opened first, then ERR:; each closes with its own code.
+int output_then_error(const char* file) {
+    if (open_channel(1, file, Output) != NoError) return 101;
+    print_text(1, "lines", true);
+    if (open_channel(2, "ERR:", Output) != NoError) return 102;
+    print_text(2, "error lines", true);
+    const RuntimeErrorCode error_closed = close_channel(2);
+    const RuntimeErrorCode output_closed = close_channel(1);
+    print_text(0, "error " + std::to_string(error_closed) + " output " + std::to_string(output_closed), true);
+    end_run(0);
+}
+
 // Writes `bytes` to standard output through the platform, all of them.
 bool write_out(ConsoleHandle output, const char* bytes) {
     const auto count = static_cast<std::uint32_t>(std::strlen(bytes));
@@ -186,5 +201,6 @@ int main(int argc, char** argv) {
     }
     if (action == "unfinished-each" && argc >= 3) return leave_each_unfinished(argv + 2, argc - 2);
     if (action == "console" && argc == 3) return report_console_geometry(argv[2]);
+    if (action == "output-then-error" && argc == 3) return output_then_error(argv[2]);
     return 100;
 }

@@ -73,6 +73,15 @@ inline Opened recording_create_new_file(const char* name) {
     return real.create_new_file(name);
 }
 inline std::FILE* fake_output_stream() { return fakes.output; }
+
+// What a folder of the fixture holds but the files that stand in for the
+// standard streams.
+inline Files outputs_below(const std::filesystem::path& folder) {
+    Files files = files_below(folder);
+    files.erase("fake output");
+    files.erase("fake error");
+    return files;
+}
 inline std::FILE* fake_error_stream() { return fakes.error; }
 inline WriteResult refused_write(const void*, std::size_t, std::FILE*) {
     return {WriteOutcome::Failed, {ReasonSource::CLibrary, ENOSPC}};

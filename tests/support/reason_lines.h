@@ -20,7 +20,8 @@ struct Said {
 // locale, so on POSIX the reason is the C library's text for the C locale,
 // the one std::strerror gives here. On Windows it is the system's message,
 // in the language of the system, so any text on the rest of the line stands
-// for it.
+// for it, but for a carriage return: the line ends in LF alone, whatever the
+// system's message ended with.
 inline ::testing::AssertionResult says(const std::string& text, const Said& said, const std::string& before = "") {
     std::string expected = before;
     bool matches = false;
@@ -33,7 +34,8 @@ inline ::testing::AssertionResult says(const std::string& text, const Said& said
 #ifdef _WIN32
         expected += "glyphform: " + said.what + ": ";
         matches = text.size() > expected.size() + 1 && text.compare(0, expected.size(), expected) == 0 &&
-                  text.find('\n', expected.size()) == text.size() - 1;
+                  text.find('\n', expected.size()) == text.size() - 1 &&
+                  text.find('\r', expected.size()) == std::string::npos;
         expected += "<the system's reason>\n";
 #else
         expected += "glyphform: " + said.what + ": " + std::strerror(said.error) + "\n";
