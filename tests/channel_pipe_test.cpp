@@ -36,6 +36,30 @@ WriteResult failing_write(const void*, std::size_t, std::FILE*) {
 
 using ChannelPipe = Channels;
 
+// A failed write is a reader gone by the C library's EPIPE or either of
+// Windows's codes for a pipe whose reader has gone or is closing it, which
+// wine never gives; any other failure lost the bytes.
+TEST(FailedWrite, IsAReaderGoneOnlyForThePipeCodes) {
+    struct Case {
+        int c_library_error;
+        std::uint32_t system_error;
+        WriteOutcome outcome;
+    };
+    const Case cases[] = {
+        {EPIPE, 0, WriteOutcome::ReaderGone},
+        {EPIPE, SystemBrokenPipe, WriteOutcome::ReaderGone},
+        {EINVAL, SystemNoData, WriteOutcome::ReaderGone},
+        {0, SystemBrokenPipe, WriteOutcome::ReaderGone},
+        {ENOSPC, 0, WriteOutcome::Failed},
+        {EIO, 112, WriteOutcome::Failed},  // ERROR_DISK_FULL
+        {0, 0, WriteOutcome::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.c_library_error) + ", " + std::to_string(c.system_error));
+        EXPECT_EQ(failed_write_outcome(c.c_library_error, c.system_error), c.outcome);
+    }
+}
+
 TEST_F(ChannelPipe, PipeFeedsTheCommandAndCloseWaitsForIt) {
 #ifdef _WIN32
     const std::string command = "more > \"" + path("piped") + "\"";

@@ -2,6 +2,7 @@
 // and identities of files, and results that carry the platform's reason.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +127,20 @@ struct [[nodiscard]] WriteResult {
     WriteOutcome outcome;
     Reason reason;
 };
+
+// The system codes with which Windows turns a write away from a pipe whose
+// reader has gone (ERROR_BROKEN_PIPE) or is closing it (ERROR_NO_DATA),
+// which msvcrt.dll maps to EPIPE only for the first.
+inline constexpr std::uint32_t SystemBrokenPipe = 109;
+inline constexpr std::uint32_t SystemNoData = 232;
+
+// What a failed write means, by the C library's errno value and the
+// system's code (0 where there is none, as on POSIX): a reader that has
+// left, or lost bytes.
+constexpr WriteOutcome failed_write_outcome(int c_library_error, std::uint32_t system_error) {
+    const bool reader_gone = c_library_error == EPIPE || system_error == SystemBrokenPipe || system_error == SystemNoData;
+    return reader_gone ? WriteOutcome::ReaderGone : WriteOutcome::Failed;
+}
 
 // How a command ended: with the exit status it gave, or otherwise (ended
 // by a signal, or its end could not be had), and then why.

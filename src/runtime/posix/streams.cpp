@@ -107,7 +107,7 @@ bool wrote_longer(const void* bytes, std::size_t count, FILE* stream) {
 // in write(2), which left its errno; reading it is kept out of line, so
 // that a piece that went in returns at once.
 [[gnu::cold, gnu::noinline]] WriteResult failed_write() {
-    return {errno == EPIPE ? WriteOutcome::ReaderGone : WriteOutcome::Failed, reason_of_errno()};
+    return {failed_write_outcome(errno, 0), reason_of_errno()};
 }
 
 // Every piece that is not a single byte, and every write of a stream that

@@ -78,13 +78,11 @@ CommandEnd close_pipe(FILE* stream) {
     return {true, status, {}};
 }
 
-// A pipe whose reader has gone answers ERROR_BROKEN_PIPE, which msvcrt.dll
-// maps to EPIPE, or, while the reader is closing it, ERROR_NO_DATA, which it
-// does not.
+static_assert(SystemBrokenPipe == ERROR_BROKEN_PIPE && SystemNoData == ERROR_NO_DATA);
+
 WriteResult write_result(bool succeeded) {
     if (succeeded) return {WriteOutcome::Written, {}};
-    const bool reader_gone = errno == EPIPE || _doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_NO_DATA;
-    return {reader_gone ? WriteOutcome::ReaderGone : WriteOutcome::Failed, reason_of_c_library()};
+    return {failed_write_outcome(errno, static_cast<std::uint32_t>(_doserrno)), reason_of_c_library()};
 }
 
 WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
