@@ -5,6 +5,7 @@
 // still open at any end of the run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -121,6 +122,37 @@ TEST_F(ChannelClose, StandardStreamCloseReportsALostLineAndKeepsTheStream) {
     EXPECT_EQ(close_channel(1), NoError);
     EXPECT_EQ(fakes.calls, 0);
     EXPECT_EQ(read_file(path("fake output")), "y") << "the close flushes the stream";
+}
+
+// Storage that held other bytes before: a name copied into it without its
+// terminating zero would run on into them.
+void* patterned_allocate(std::size_t size) {
+    void* block = std::malloc(size);
+    if (block != nullptr) std::memset(block, 'x', size);
+    return block;
+}
+
+// A name too long to live inside its text takes storage; in storage that is
+// not zero-filled the new file keeps its name all the same: a failed close
+// removes the very new file, and the output keeps its bytes. The new file's
+// name, ".glyphform-" and eight digits and ".new" in the output's folder, is
+// made two bytes longer than a text holds, which Windows's 259 still allow.
+TEST_F(ChannelClose, AFailedCloseRemovesANewFileWhoseNameTookStorage) {
+    constexpr std::size_t NewFileNameAfterTheFolder = 1 + 11 + 8 + 4;  // a separator, prefix, digits, suffix
+    const std::size_t folder_length = Text::InlineCapacity + 2 - NewFileNameAfterTheFolder;
+    const std::size_t scratch_length = scratch.path().string().size() + 1;
+    ASSERT_LT(scratch_length, folder_length);
+    const fs::path folder = scratch / std::string(folder_length - scratch_length, 'f');
+    fs::create_directory(folder);
+    write_file(folder / "out.asm", "OLD");
+    PlatformOverride storage(&Platform::allocate, patterned_allocate);
+    ASSERT_EQ(open_channel(1, (folder / "out.asm").string(), Output), NoError);
+    {
+        PlatformOverride write(&Platform::write_stream, refused_write);
+        print_text(1, "partial", false);
+    }
+    EXPECT_EQ(close_channel(1), FileIoError);
+    EXPECT_EQ(files_below(folder), (Files{{"out.asm", "OLD"}}));
 }
 
 // A lost line of CON: or ERR: is told of the stream it went to.
