@@ -203,6 +203,40 @@ TEST_F(ChannelGuard, OutputOnAFileThatMayBeTheInputIsRefusedAndMakesNoFile) {
     EXPECT_EQ(read_file(path("input")), "INPUT");
 }
 
+#ifdef _WIN32
+// The file whose index gets a bit above bit 31; every other file's index
+// below it agrees with its.
+std::uint64_t index_with_high_bit = 0;
+bool indexes_agreeing_below_bit_32(std::intptr_t handle, std::uint64_t* index) {
+    std::uint64_t real_index = 0;
+    if (!real.file_index(handle, &real_index)) return false;
+    *index = 7 + (real_index == index_with_high_bit ? std::uint64_t{1} << 32 : 0);
+    return true;
+}
+
+// File indexes are 64 bits wide: NTFS keeps a record's sequence number above
+// bit 31, so two files whose indexes differ only there are two files, and
+// one of them may replace while the other is the input. A cut index would
+// take a file made in a reused record for the old one.
+TEST_F(ChannelGuard, FilesWhoseIndexesDifferAboveBit31AreTwoFiles) {
+    write_file(path("input"), "INPUT");
+    write_file(path("out.asm"), "OLD");
+    std::FILE* output = std::fopen(path("out.asm").c_str(), "rb");
+    ASSERT_NE(output, nullptr);
+    const FileLook look = platform.identify_file(output);
+    std::fclose(output);
+    ASSERT_TRUE(look.identified);
+    index_with_high_bit = look.identity.index;
+    PlatformOverride index(&Platform::file_index, indexes_agreeing_below_bit_32);
+    ASSERT_EQ(open_channel(1, path("input"), Binary), NoError);
+    ASSERT_EQ(open_channel(2, path("out.asm"), Output), NoError);
+    print_text(2, "ab", true);
+    EXPECT_EQ(close_channel(0), NoError);
+    EXPECT_EQ(read_file(path("out.asm")), "ab" + FileLineEnd);
+    EXPECT_EQ(read_file(path("input")), "INPUT");
+}
+#endif
+
 #ifndef _WIN32
 // The same in a whole run on real file systems: two fresh tmpfs, mounted in
 // a mount namespace of the run's own, give their first files one inode

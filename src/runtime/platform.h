@@ -63,6 +63,11 @@ struct Platform {
     // leads to the old file or to the new one at every moment, never to
     // none, and the old file goes with its last name.
     Outcome (*replace_name)(const char* from, const char* to);
+    // The index a file system gives the file under `handle`, a Win32
+    // HANDLE, by which identify_file and identify_name tell files apart:
+    // all 64 bits of it. False when it gives none. POSIX identifies files by
+    // fstat and never asks.
+    bool (*file_index)(std::intptr_t handle, std::uint64_t* index);
     // Removes the name; the file goes with its last name. Windows removes
     // the name of an open file only when every stream on it allows that.
     Outcome (*remove_name)(const char* name);

@@ -38,6 +38,7 @@
     FAILS(create_new_file, EACCES)                     \
     FAILS(set_rights, EPERM)                           \
     FAILS(replace_name, EACCES)                        \
+    FAILS(file_index, 0)                               \
     FAILS(remove_name, EACCES)                         \
     PASSES(unique_seed)                                \
     PASSES(catch_interruptions)                        \

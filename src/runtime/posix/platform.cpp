@@ -37,6 +37,7 @@ bool write_console(ConsoleHandle handle, const void* bytes, std::uint32_t count,
 }
 
 bool screen_buffer_info(ConsoleHandle, ScreenBufferInfo*) { return false; }
+bool file_index(std::intptr_t, std::uint64_t*) { return false; }  // fstat tells a file's identity
 int largest_window_rows(ConsoleHandle) { return 0; }
 bool get_console_mode(ConsoleHandle, std::uint32_t*) { return false; }
 bool set_console_mode(ConsoleHandle, std::uint32_t) { return false; }
@@ -98,6 +99,7 @@ Platform platform = {
     .create_new_file = posix_create_new_file,
     .set_rights = posix_set_rights,
     .replace_name = posix_replace_name,
+    .file_index = file_index,
     .remove_name = posix_remove_name,
     .unique_seed = posix_unique_seed,
     .catch_interruptions = posix_catch_interruptions,

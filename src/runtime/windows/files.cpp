@@ -42,23 +42,6 @@ Opened open_descriptor(const char* name, FileAccess access, FileForm form, int c
     return {nullptr, reason};
 }
 
-// The file index, from the call that answers for every disk handle: wine
-// cannot give GetFileInformationByHandle the handles it makes of the
-// descriptors a Unix process hands it. ntdll.dll is in every process, and
-// reaching it by name keeps the program's imports as they are. The call is
-// looked up once: every open file and both standard streams ask for it.
-bool file_index(HANDLE file, std::uint64_t* index) {
-    using QueryInformationFile = decltype(&NtQueryInformationFile);
-    static const auto query = reinterpret_cast<QueryInformationFile>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
-    if (query == nullptr) return false;
-    IO_STATUS_BLOCK status;
-    FILE_INTERNAL_INFORMATION internal;
-    if (query(file, &status, &internal, sizeof internal, FileInternalInformation) < 0) return false;
-    *index = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
-    return true;
-}
-
 // One file has one volume and one file index, whatever its name's spelling.
 // Every disk handle is identified by the same calls, so that two handles on
 // one file agree. Its volume comes from GetFileInformationByHandle, where it
@@ -66,7 +49,7 @@ bool file_index(HANDLE file, std::uint64_t* index) {
 bool identify_disk_file(HANDLE file, FileIdentity* identity) {
     FILE_STANDARD_INFO standard;
     if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) == 0) return false;
-    if (!file_index(file, &identity->index)) return false;
+    if (!platform.file_index(reinterpret_cast<std::intptr_t>(file), &identity->index)) return false;
     identity->kind = standard.Directory ? FileKind::Directory : FileKind::Regular;
     BY_HANDLE_FILE_INFORMATION information;
     identity->volume_known = GetFileInformationByHandle(file, &information) != 0;
@@ -83,6 +66,24 @@ Reason reason_of_a_missing_name() {
 }
 
 }  // namespace
+
+// The file index, from the call that answers for every disk handle: wine
+// cannot give GetFileInformationByHandle the handles it makes of the
+// descriptors a Unix process hands it. ntdll.dll is in every process, and
+// reaching it by name keeps the program's imports as they are. The call is
+// looked up once: every open file and both standard streams ask for it.
+bool windows_file_index(std::intptr_t handle, std::uint64_t* index) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle);
+    using QueryInformationFile = decltype(&NtQueryInformationFile);
+    static const auto query = reinterpret_cast<QueryInformationFile>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    if (query == nullptr) return false;
+    IO_STATUS_BLOCK status;
+    FILE_INTERNAL_INFORMATION internal;
+    if (query(file, &status, &internal, sizeof internal, FileInternalInformation) < 0) return false;
+    *index = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);  // all 64 bits: NTFS keeps a sequence number above bit 31
+    return true;
+}
 
 // A name that is missing gives the contract's ENOENT, in place of the
 // system's ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.

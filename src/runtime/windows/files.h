@@ -18,3 +18,4 @@ Outcome windows_set_rights(std::FILE* stream, const FileRights& rights);
 Outcome windows_replace_name(const char* from, const char* to);
 Outcome windows_remove_name(const char* name);
 std::uint32_t windows_unique_seed();
+bool windows_file_index(std::intptr_t handle, std::uint64_t* index);

@@ -177,6 +177,7 @@ Platform platform = {
     .create_new_file = windows_create_new_file,
     .set_rights = windows_set_rights,
     .replace_name = windows_replace_name,
+    .file_index = windows_file_index,
     .remove_name = windows_remove_name,
     .unique_seed = windows_unique_seed,
     .catch_interruptions = windows_catch_interruptions,
