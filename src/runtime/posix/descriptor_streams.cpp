@@ -1,41 +1,32 @@
 // The descriptor streams, of the C library's own cookie kind: fdopen asks
 // the descriptor's flags (fcntl) only to learn whether they allow reading
 // or writing, which the open has just settled. Such a stream has no
-// descriptor of its own for fileno, so each one's is kept here, beside the
-// stream.
+// descriptor of its own for fileno, so each one's is kept in its entry of
+// the stream table, which is the cookie.
 #include "runtime/posix/descriptor_streams.h"
 
 #include <errno.h>
 #include <unistd.h>
 
-#include "runtime/channel_count.h"
+#include "runtime/posix/stream_table.h"
 
 namespace {
 
-struct DescriptorStream {
-    FILE* stream;
-    int descriptor;
-    bool in_use;
-};
-
-// One for each channel at the most; only the file channels stand on files.
-DescriptorStream descriptor_streams[ChannelCount];
+int descriptor_of(void* cookie) { return static_cast<StreamEntry*>(cookie)->descriptor; }
 
 ssize_t read_bytes(void* cookie, char* bytes, size_t count) {
-    const int descriptor = static_cast<DescriptorStream*>(cookie)->descriptor;
     ssize_t got;
     do {
-        got = read(descriptor, bytes, count);
+        got = read(descriptor_of(cookie), bytes, count);
     } while (got < 0 && errno == EINTR);
     return got;
 }
 
 // All of the bytes, or -1: the C library takes a short count for a failure.
 ssize_t write_bytes(void* cookie, const char* bytes, size_t count) {
-    const int descriptor = static_cast<DescriptorStream*>(cookie)->descriptor;
     size_t written = 0;
     while (written < count) {
-        const ssize_t put = write(descriptor, bytes + written, count - written);
+        const ssize_t put = write(descriptor_of(cookie), bytes + written, count - written);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return -1;
         written += static_cast<size_t>(put);
@@ -44,33 +35,34 @@ ssize_t write_bytes(void* cookie, const char* bytes, size_t count) {
 }
 
 int seek_descriptor(void* cookie, off64_t* offset, int whence) {
-    const off_t place = lseek(static_cast<DescriptorStream*>(cookie)->descriptor, *offset, whence);
+    const off_t place = lseek(descriptor_of(cookie), *offset, whence);
     if (place < 0) return -1;
     *offset = place;
     return 0;
 }
 
+// The entry goes with the stream's close (posix_close_file).
 int close_descriptor(void* cookie) {
-    DescriptorStream& own = *static_cast<DescriptorStream*>(cookie);
-    const int descriptor = own.descriptor;
-    own = DescriptorStream{};
+    StreamEntry& entry = *static_cast<StreamEntry*>(cookie);
+    const int descriptor = entry.descriptor;
+    entry.descriptor = -1;
     return close(descriptor);
 }
 
-}  // namespace
-
-namespace {
-
 FILE* descriptor_stream(int descriptor, const char* mode, cookie_io_functions_t functions) {
-    for (DescriptorStream& own : descriptor_streams) {
-        if (own.in_use) continue;
-        FILE* stream = fopencookie(&own, mode, functions);
-        if (stream == nullptr) return nullptr;
-        own = {stream, descriptor, true};
-        return stream;
+    StreamEntry* entry = free_stream_entry();
+    if (entry == nullptr) {
+        errno = EMFILE;
+        return nullptr;
     }
-    errno = EMFILE;
-    return nullptr;
+    entry->descriptor = descriptor;
+    FILE* stream = fopencookie(entry, mode, functions);
+    if (stream == nullptr) {
+        forget_stream_entry(*entry);
+        return nullptr;
+    }
+    entry->stream = stream;
+    return stream;
 }
 
 }  // namespace
@@ -88,8 +80,6 @@ FILE* posix_write_only_stream(int descriptor) {
 int posix_descriptor_of(FILE* stream) {
     const int descriptor = fileno(stream);
     if (descriptor >= 0) return descriptor;
-    for (const DescriptorStream& own : descriptor_streams) {
-        if (own.in_use && own.stream == stream) return own.descriptor;
-    }
-    return -1;
+    const StreamEntry* entry = stream_entry(stream);
+    return entry != nullptr ? entry->descriptor : -1;
 }

@@ -9,32 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "runtime/channel_count.h"
 #include "runtime/posix/standard_descriptors.h"
+#include "runtime/posix/stream_table.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr int WriteSignals[] = {SIGPIPE, SIGXFSZ};
-
-// The commands still running, one for each open pipe stream.
-struct PipeCommand {
-    std::FILE* stream;
-    pid_t process;
-};
-PipeCommand commands[ChannelCount];  // one for each channel at the most
-
-// The slot that holds `stream`, or null when none does; a free slot holds
-// no stream.
-PipeCommand* slot_of(std::FILE* stream) {
-    for (PipeCommand& slot : commands) {
-        if (slot.stream == stream) return &slot;
-    }
-    return nullptr;
-}
-
-PipeCommand* free_slot() { return slot_of(nullptr); }
 
 // The posix_spawn calls return their error instead of setting errno.
 bool succeeded(int error) {
@@ -101,9 +83,10 @@ sigset_t posix_write_signals() {
 }
 
 Opened posix_open_pipe(const char* command) {
-    PipeCommand* slot = free_slot();
-    // A slot for each channel is always free.
-    if (slot == nullptr) return {nullptr, {ReasonSource::CLibrary, EMFILE}};
+    // The command still running is kept in the stream's entry of the stream
+    // table; an entry for each channel is always free.
+    StreamEntry* entry = free_stream_entry();
+    if (entry == nullptr) return {nullptr, {ReasonSource::CLibrary, EMFILE}};
     int ends[2];
     // The command inherits the standard descriptors, held as a file's open
     // would hold them, and neither end of the pipe takes one.
@@ -120,15 +103,16 @@ Opened posix_open_pipe(const char* command) {
         if (started) (void)wait_for(process);  // a command that got no lines: how it ended tells nothing
         return {nullptr, reason};
     }
-    *slot = PipeCommand{stream, process};
+    entry->stream = stream;
+    entry->command = process;
     return {stream, {}};
 }
 
 CommandEnd posix_close_pipe(std::FILE* stream) {
-    PipeCommand* slot = slot_of(stream);
-    if (slot == nullptr) return {false, 0, {ReasonSource::CLibrary, EBADF}};
+    StreamEntry* entry = stream_entry(stream);
+    if (entry == nullptr || entry->command == 0) return {false, 0, {ReasonSource::CLibrary, EBADF}};
     std::fclose(stream);
-    const CommandEnd end = wait_for(slot->process);
-    *slot = PipeCommand{};
+    const CommandEnd end = wait_for(entry->command);
+    forget_stream_entry(*entry);
     return end;
 }

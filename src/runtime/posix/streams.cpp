@@ -10,6 +10,7 @@
 #include "runtime/channel_count.h"
 #include "runtime/platform_c_library.h"
 #include "runtime/posix/descriptor_streams.h"
+#include "runtime/posix/stream_table.h"
 
 namespace {
 
@@ -17,31 +18,19 @@ using c_library::reason_of_errno;
 
 // The C library sizes a stream buffer of its own by the file's block size,
 // for which it asks fstat, and ignores the size asked for. The channel
-// buffer comes from here instead: each slot has one of the channels' size,
-// which a stream uses while it holds the slot, and whose pages are only
-// touched once one does. Only the file channels set a buffer, so a slot for
-// each of them is always free; a stream that asks for more than a slot
-// holds is buffered by the C library its own way.
-constexpr std::size_t SlotBufferSize = ChannelBufferSize;
-struct StreamBuffer {
-    FILE* stream;
-    bool place_noted;      // see seek: a place at or past the end of the file
-    bool ended_at_place;   // a read there has met the end of the file
-    off_t place;
-};
-StreamBuffer stream_buffers[ChannelCount];
-char slot_bytes[ChannelCount][SlotBufferSize];
-
-StreamBuffer* slot_of(FILE* stream) {
-    for (StreamBuffer& slot : stream_buffers) {
-        if (slot.stream == stream) return &slot;
-    }
-    return nullptr;
+// buffer comes from the stream's entry in the stream table instead, whose
+// pages are only touched once a stream uses it. Only the file channels set
+// a buffer, so an entry for each of them is always free; a stream that asks
+// for more than an entry's buffer holds is buffered by the C library its
+// own way.
+StreamEntry* buffered_entry(FILE* stream) {
+    StreamEntry* entry = stream_entry(stream);
+    return entry != nullptr && entry->buffered ? entry : nullptr;
 }
 
 // The descriptor moves to the noted place, and the stream, which holds
 // nothing, reads and writes on from there.
-bool take_up_noted_place(StreamBuffer& slot, FILE* stream) {
+bool take_up_noted_place(StreamEntry& slot, FILE* stream) {
     if (lseek(posix_descriptor_of(stream), slot.place, SEEK_SET) < 0) return false;
     clearerr_unlocked(stream);
     slot.place_noted = false;
@@ -59,7 +48,7 @@ ReadResult read_several(void* bytes, std::size_t count, FILE* stream) {
 // A read at the end of the file: at a noted place one pread; otherwise the
 // stream says that it stands at its end.
 [[gnu::noinline]] ReadResult read_at_the_end(void* bytes, std::size_t count, FILE* stream) {
-    StreamBuffer* slot = slot_of(stream);
+    StreamEntry* slot = buffered_entry(stream);
     if (slot == nullptr || !slot->place_noted || slot->ended_at_place) return read_several(bytes, count, stream);
     ssize_t got;
     do {
@@ -88,7 +77,7 @@ constexpr std::size_t LongestShortWrite = 8;
 // A write to a stream that stands at its end goes to a noted place, if it
 // has one; false when the stream cannot be moved there.
 [[gnu::noinline]] bool take_up_any_noted_place(FILE* stream) {
-    StreamBuffer* slot = slot_of(stream);
+    StreamEntry* slot = buffered_entry(stream);
     return slot == nullptr || !slot->place_noted || take_up_noted_place(*slot, stream);
 }
 
@@ -120,18 +109,24 @@ bool wrote_longer(const void* bytes, std::size_t count, FILE* stream) {
 
 }  // namespace
 
+// A descriptor stream has its entry already; any other stream takes one.
 int posix_set_buffer(FILE* stream, std::size_t size) {
-    StreamBuffer* slot = size <= SlotBufferSize ? slot_of(nullptr) : nullptr;
-    if (slot == nullptr) return c_library::set_buffer(stream, size);
-    if (setvbuf(stream, slot_bytes[slot - stream_buffers], _IOFBF, size) != 0) return EOF;
-    *slot = {stream, false, false, 0};
+    StreamEntry* entry = nullptr;
+    if (size <= ChannelBufferSize) {
+        entry = stream_entry(stream);
+        if (entry == nullptr) entry = free_stream_entry();
+    }
+    if (entry == nullptr) return c_library::set_buffer(stream, size);
+    if (setvbuf(stream, stream_entry_buffer(*entry), _IOFBF, size) != 0) return EOF;
+    entry->stream = stream;
+    entry->buffered = true;
     return 0;
 }
 
 Outcome posix_close_file(FILE* stream) {
-    StreamBuffer* slot = slot_of(stream);
+    StreamEntry* entry = stream_entry(stream);
     const Outcome result = c_library::close_file(stream);
-    if (slot != nullptr) *slot = {};
+    if (entry != nullptr) forget_stream_entry(*entry);
     return result;
 }
 
@@ -145,9 +140,11 @@ Outcome posix_close_file(FILE* stream) {
 // read that meets the end there leaves it met, as the stream would: the
 // reads after it see the end until the next seek.
 Outcome posix_seek(FILE* stream, long offset) {
-    StreamBuffer* slot = feof_unlocked(stream) && offset >= 0 ? slot_of(stream) : nullptr;
+    StreamEntry* slot = feof_unlocked(stream) && offset >= 0 ? buffered_entry(stream) : nullptr;
     if (slot == nullptr || fflush(stream) != 0) return c_library::seek(stream, offset);
-    *slot = {stream, true, false, offset};
+    slot->place_noted = true;
+    slot->ended_at_place = false;
+    slot->place = offset;
     return {true, {}};
 }
 

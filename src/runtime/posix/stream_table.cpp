@@ -1,0 +1,36 @@
+// The one table of the POSIX layer's streams, searched by the stream.
+#include "runtime/posix/stream_table.h"
+
+#include "runtime/channel_count.h"
+
+namespace {
+
+constexpr StreamEntry FreeEntry{nullptr, -1, 0, false, false, false, 0};
+
+StreamEntry stream_entries[ChannelCount];
+// Each entry's buffer; its pages are only touched once a stream uses it.
+char entry_buffers[ChannelCount][ChannelBufferSize];
+
+}  // namespace
+
+StreamEntry* stream_entry(FILE* stream) {
+    if (stream == nullptr) return nullptr;
+    for (StreamEntry& entry : stream_entries) {
+        if (entry.stream == stream) return &entry;
+    }
+    return nullptr;
+}
+
+StreamEntry* free_stream_entry() {
+    for (StreamEntry& entry : stream_entries) {
+        if (entry.stream == nullptr) {
+            entry = FreeEntry;
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+char* stream_entry_buffer(const StreamEntry& entry) { return entry_buffers[&entry - stream_entries]; }
+
+void forget_stream_entry(StreamEntry& entry) { entry = FreeEntry; }
