@@ -155,7 +155,7 @@ TEST(ConversionRun, EndsAsTheCommandLineDecides) {
         {"output is the input, dot slash", {"ball.raw", "-o", "./ball.raw"}, trapped_ball, 1, {},
          {"\"./ball.raw\"" + NotTheOutputToo}},
         {"output is the input, dot backslash", {"ball.raw", "-o", ".\\ball.raw"}, trapped_ball, 1, {},
-         {"\".\\ball.raw\"" + NotTheOutputToo}},
+         {"\".\\\\ball.raw\"" + NotTheOutputToo}},  // the line doubles a backslash
         {"output is the input, through a folder", {"sprites/ball.raw", "-o", "sprites/../sprites/ball.raw"},
          converting_line("sprites/ball.raw") + TrapLines, 1, {}, {"\"sprites/../sprites/ball.raw\"" + NotTheOutputToo}},
 #ifdef _WIN32
@@ -163,7 +163,7 @@ TEST(ConversionRun, EndsAsTheCommandLineDecides) {
          {"\"BALL.RAW\"" + NotTheOutputToo}},
         // Z: is the root of the machine wine runs on.
         {"full disk", {"ball.raw", "-o", "Z:\\dev\\full"}, trapped_ball, 1, {},
-         {"cannot write the lines to \"Z:\\dev\\full\"", ENOSPC}},
+         {"cannot write the lines to \"Z:\\\\dev\\\\full\"", ENOSPC}},  // each backslash doubled
 #else
         {"full disk", {"ball.raw", "-o", "/dev/full"}, trapped_ball, 1, {},
          {"cannot write the lines to \"/dev/full\"", ENOSPC}},
@@ -262,7 +262,8 @@ TEST(ConversionRun, GivesTheSystemsReasonOnWindows) {
     ScratchDirectory folder;
     write_file(folder / "ball.raw", Sprite);
     const ProcessResult missing = convert(folder, {"ball.raw", "-o", "gen\\ball.asm"});
-    EXPECT_EQ(missing.error, "glyphform: cannot create \"gen\\ball.asm\": " + system_text(ERROR_PATH_NOT_FOUND) + "\n");
+    EXPECT_EQ(missing.error,
+              "glyphform: cannot create \"gen\\\\ball.asm\": " + system_text(ERROR_PATH_NOT_FOUND) + "\n");
     const HANDLE held = CreateFileW((folder / "ball.raw").wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);

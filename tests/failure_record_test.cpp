@@ -41,7 +41,10 @@ TEST(FailureLine, PutsTheSubjectTheNumberAndTheReasonIntoEachWording) {
         {FailedAct::WildcardName, FailedOn::File, "*.asm", {}, 0,
          "the output name \"*.asm\" holds a wildcard, * or ?, which no output name may"},
         // Control bytes are written as escapes, so the line stays one line.
-        {FailedAct::Open, FailedOn::File, "a\nb\x7f", {}, 0, "cannot open \"a\\x0ab\\x7f\""},
+        {FailedAct::Open, FailedOn::File, "a\nb\x7f", {}, 0, "cannot open \"a\\nb\\x7f\""},
+        // A double quote or a backslash in the name gets a backslash before
+        // it, so the quotes around it are the only bare ones.
+        {FailedAct::Open, FailedOn::File, "a\"b\\c\x01", {}, 0, "cannot open \"a\\\"b\\\\c\\x01\""},
         {FailedAct::OpenToWrite, FailedOn::File, "x.asm", {}, 0, "cannot open \"x.asm\" to write it"},
         {FailedAct::NotAPlainFile, FailedOn::File, "in.raw", {}, 0, "\"in.raw\" is not a plain file any more"},
         {FailedAct::Unidentified, FailedOn::File, "x.asm", {}, 0, "cannot tell which file \"x.asm\" is"},

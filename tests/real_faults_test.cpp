@@ -317,7 +317,7 @@ TEST(RealFault, NeverEndsInSuccessOverALostLine) {
 #ifdef _WIN32
         // Z: is the root of the machine wine runs on.
         {"an output on a full device", Usual, {"ball.raw", "-o", "Z:\\dev\\full"}, trapped, "", 1, {},
-         {"cannot write the lines to \"Z:\\dev\\full\"", ENOSPC}},
+         {"cannot write the lines to \"Z:\\\\dev\\\\full\"", ENOSPC}},  // each backslash doubled
         {"a command that fails", Usual, {"ball.raw", "-o", "PIPE:cmd /c exit 3"}, trapped, "", 1, {},
          {"the command \"cmd /c exit 3\" ended with status 3"}},
         // 9009 is the command interpreter's status for a command it cannot find.
@@ -353,7 +353,7 @@ TEST(RealFault, TheCommandsStatusDecidesAPipeRun) {
         // A PIPE: name without a command is a mistake, not a command.
         {"no command", Usual, {"ball.raw", "-o", "PIPE:"}, trapped, "", 1, {}, {"\"PIPE:\" names no command"}},
         {"blanks for a command", Usual, {"ball.raw", "-o", "PIPE:  \t"}, trapped, "", 1, {},
-         {"\"PIPE:  \\x09\" names no command"}},
+         {"\"PIPE:  \\t\" names no command"}},
 #ifdef _WIN32
         {"a command that reads nothing", Usual, {"ball.raw", "-o", "PIPE:exit 0"}, done, "", 0, {}},
         {"a command that reads one line", Usual, {"ball.raw", "-o", "PIPE:set /p x="}, done, "", 0, {}},

@@ -6,13 +6,10 @@
 
 #include "runtime/text.h"
 
-// The line, LF included, that refuses argument `number` for `reason`. Its
-// text is shown in double quotes, with a backslash before a double quote or a
-// backslash and control bytes written as escapes, so the line stays one line.
+// The line, LF included, that refuses argument `number` for `reason`, its
+// text quoted as every line on standard error quotes a name
+// (append_quoted).
 Text uncarried_argument_line(int number, std::string_view word, std::string_view reason);
 
-// The same line for a UTF-16 word: a character outside ASCII is written as
-// an escape, \u and four hexadecimal digits, or \U and eight for one beyond
-// them (a lone surrogate is a \u of its own), so the line shows alike
-// whatever code page shows it.
+// The same line for a UTF-16 word.
 Text uncarried_argument_line(int number, std::u16string_view word, std::string_view reason);

@@ -122,17 +122,3 @@ void append_reason(Text& line, Reason reason) {
     line.append(reason.source == ReasonSource::Signal ? "signal " : "error ");
     append_decimal(line, reason.code);
 }
-
-void append_quoted(Text& line, std::string_view name) {
-    line.append('"');
-    for (const char byte : name) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (value >= 0x20 && value != 0x7f) {
-            line.append(byte);
-            continue;
-        }
-        line.append("\\x");
-        append_hex(line, value, 2);
-    }
-    line.append('"');
-}

@@ -81,6 +81,3 @@ Text describe_failure(const FailureRecord& failure, ChannelNaming naming = nullp
 // shown as the number.
 void append_reason(Text& line, Reason reason);
 
-// Appends `name` in double quotes, with its control bytes written as
-// escapes, so a line that shows it stays one line.
-void append_quoted(Text& line, std::string_view name);

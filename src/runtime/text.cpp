@@ -119,3 +119,50 @@ void append_hex(Text& text, std::uint32_t value, int digits) {
     }
     text.append(std::string_view(written, static_cast<std::size_t>(digits)));
 }
+
+namespace {
+
+void append_escaped(Text& line, unsigned char byte) {
+    switch (byte) {
+        case '"': line.append("\\\""); return;
+        case '\\': line.append("\\\\"); return;
+        case '\r': line.append("\\r"); return;
+        case '\n': line.append("\\n"); return;
+        case '\t': line.append("\\t"); return;
+    }
+    if (byte >= 0x20 && byte != 0x7f) {
+        line.append(static_cast<char>(byte));
+        return;
+    }
+    line.append("\\x");
+    append_hex(line, byte, 2);
+}
+
+}  // namespace
+
+void append_quoted(Text& line, std::string_view name) {
+    line.append('"');
+    for (const char byte : name) append_escaped(line, static_cast<unsigned char>(byte));
+    line.append('"');
+}
+
+void append_quoted(Text& line, std::u16string_view name) {
+    line.append('"');
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const char16_t unit = name[at];
+        if (unit < 0x80) {
+            append_escaped(line, static_cast<unsigned char>(unit));
+            continue;
+        }
+        const bool pair = unit >= 0xd800 && unit < 0xdc00 && at + 1 < name.size() && name[at + 1] >= 0xdc00 &&
+                          name[at + 1] < 0xe000;
+        if (pair) {
+            line.append("\\U");
+            append_hex(line, 0x10000u + ((unit - 0xd800u) << 10) + (name[++at] - 0xdc00u), 8);
+        } else {
+            line.append("\\u");
+            append_hex(line, unit, 4);
+        }
+    }
+    line.append('"');
+}

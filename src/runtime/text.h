@@ -67,3 +67,16 @@ void append_decimal(Text& text, std::int64_t value);
 // `value` in `digits` (at most 8) lower-case hexadecimal digits, leading
 // zeros kept.
 void append_hex(Text& text, std::uint32_t value, int digits);
+
+// Appends `name` in double quotes, by the one rule of every line on
+// standard error, so that the line stays one line and shows the name
+// unmistakably: a double quote or a backslash gets a backslash before it,
+// CR, LF and tab are \r, \n and \t, and every other control byte and DEL is
+// \x and two hexadecimal digits.
+void append_quoted(Text& line, std::string_view name);
+
+// The same for UTF-16 units, where a character outside ASCII is \u and four
+// hexadecimal digits, or \U and eight for one beyond them (a lone surrogate
+// is a \u of its own), so that the line shows alike whatever code page
+// shows it.
+void append_quoted(Text& line, std::u16string_view name);
