@@ -11,22 +11,18 @@
 
 #include "runtime/channel_opening.h"
 #include "runtime/channel_table.h"
+#include "runtime/lasting.h"
 #include "runtime/new_files.h"
 #include "runtime/platform.h"
 
 namespace {
 
-// The table is never destroyed: the exit hook has closed every channel by
-// then, and a destructor would only pass over 255 empty entries.
-union LastingChannelTable {
-    ChannelTable table{};
-    ~LastingChannelTable() {}
-};
-LastingChannelTable lasting_channel_table;
+// The exit hook has closed every channel by the end of the process.
+Lasting<ChannelTable> lasting_channel_table;
 
 }  // namespace
 
-ChannelTable& channel_table = lasting_channel_table.table;
+ChannelTable& channel_table = lasting_channel_table.get();
 
 namespace {
 

@@ -1,26 +1,22 @@
-// An object that lives to the end of the process and is never destroyed:
-// made in static room of its own when the run gets to it, it registers no
-// destructor at exit, which would only cost time there. (The channel table
-// is the other kind: all zeros, it needs no making, and it stays in place
-// for the same reason.)
+// An object of the process that lives to its end and is never destroyed:
+// the exit has nothing left for its destructor to do, which would only cost
+// time there (the channel table's would pass over 255 closed channels).
+// Its value starts as T's default, made at compile time where T allows it,
+// so that a table of zeros needs no image and no making.
 #pragma once
-
-#include <new>
-#include <utility>
 
 template <typename T>
 class Lasting {
 public:
-    // Makes the object, once.
-    template <typename... Arguments>
-    T& make(Arguments&&... arguments) {
-        made_ = new (room_) T(std::forward<Arguments>(arguments)...);
-        return *made_;
-    }
-    // The object, or null before it is made.
-    T* get() const { return made_; }
+    constexpr Lasting() : value_() {}
+    ~Lasting() {}
+    Lasting(const Lasting&) = delete;
+    Lasting& operator=(const Lasting&) = delete;
+
+    constexpr T& get() { return value_; }
 
 private:
-    alignas(T) unsigned char room_[sizeof(T)];
-    T* made_ = nullptr;
+    union {
+        T value_;
+    };
 };

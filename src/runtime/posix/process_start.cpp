@@ -17,6 +17,7 @@ namespace {
 
 // The command line lives to the end of the run; none before prepare_process.
 Lasting<Text> composed_command_line;
+bool have_command_line = false;
 
 // A write to a pipe whose reader has left, or past the file-size limit, would
 // end the process by a signal, without a word. Blocked, the signal stays
@@ -29,10 +30,7 @@ bool block_write_signals() {
 
 }  // namespace
 
-const char* posix_command_line() {
-    const Text* line = composed_command_line.get();
-    return line != nullptr ? line->c_str() : nullptr;
-}
+const char* posix_command_line() { return have_command_line ? composed_command_line.get().c_str() : nullptr; }
 
 void prepare_process(int argc, char** argv, int arguments_read) {
     if (!block_write_signals()) {
@@ -44,5 +42,6 @@ void prepare_process(int argc, char** argv, int arguments_read) {
         c_library::refuse_to_start(
             uncarried_argument_line(uncarried, argv[uncarried], NoLineCarriesReason).c_str());
     }
-    composed_command_line.make(compose_command_line(argc, argv));
+    composed_command_line.get() = compose_command_line(argc, argv);
+    have_command_line = true;
 }

@@ -16,13 +16,11 @@ namespace {
 
 // The command line lives to the end of the run; none before prepare_process.
 Lasting<Text> carried_command_line;
+bool have_command_line = false;
 
 }  // namespace
 
-const char* windows_command_line() {
-    const Text* line = carried_command_line.get();
-    return line != nullptr ? line->c_str() : nullptr;
-}
+const char* windows_command_line() { return have_command_line ? carried_command_line.get().c_str() : nullptr; }
 
 void prepare_process(int, char**, int arguments_read) {
     Text carried;
@@ -31,7 +29,8 @@ void prepare_process(int, char**, int arguments_read) {
         append_decimal(line, platform.active_code_page());
         c_library::refuse_to_start(line.append('\n').c_str());
     }
-    carried_command_line.make(std::move(carried));
+    carried_command_line.get() = std::move(carried);
+    have_command_line = true;
     const int uncarried = first_argument_the_code_page_cannot_carry(arguments_read);
     if (uncarried != 0) c_library::refuse_to_start(uncarried_argument_line(uncarried).c_str());
 }
