@@ -412,8 +412,8 @@ TEST(ConversionRun, RefusesAnOutputInAFolderWhereNoNewFileCanBeMade) {
         const ProcessResult run = convert(folder, {"ball.raw", "-o", "locked/x.asm"});
         fs::permissions(folder / "locked", fs::perms::owner_all);
         EXPECT_EQ(run.exit_code, 1);
-        EXPECT_EQ(run.error, "glyphform: cannot make a new file beside \"locked/x.asm\" to replace it: " +
-                                 std::string(std::strerror(EACCES)) + "\n");
+        EXPECT_EQ(first_line(run.error), "glyphform: cannot make a new file beside \"locked/x.asm\" to replace it: " +
+                                             std::string(std::strerror(EACCES)) + "\n");
         EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"locked/x.asm", "OLD"}}));
     });
 }

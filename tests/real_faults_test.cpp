@@ -495,7 +495,8 @@ TEST(RealFault, FileSizeLimitLeavesALinkedOutputAsItWas) {
             run_program(GLYPHFORM_PROGRAM, {"ball.raw", "-o", "out.asm"}, folder.path(), limited);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.output, Banner + Converting + TrapLines);
-        EXPECT_EQ(run.error, "glyphform: cannot write the lines to \"out.asm\": File too large\n");
+        EXPECT_EQ(first_line(run.error),
+                  "glyphform: cannot write the lines to \"out.asm\": " + std::string(std::strerror(EFBIG)) + "\n");
         EXPECT_EQ(fs::is_symlink(folder / "out.asm"), symbolic);
         EXPECT_EQ(read_file(folder / "out.asm"), "OLD\n");
         Files expected{{"ball.raw", sprite}, {"other.asm", "OLD\n"}};

@@ -8,6 +8,11 @@
 #include <cstring>
 #include <string>
 
+// The first line of `text`, LF included: a coverage build's child that may
+// not write its counters, or that meets a file-size limit, says so after
+// the program's own line.
+inline std::string first_line(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
+
 // What a run says on standard error after whatever else went there: nothing
 // (`what` empty), or the line for `what` with the platform's text for
 // `error`, an errno value (0: no reason).
