@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/failure_record.h"
+#include "runtime/new_files.h"
 #include "support/channel_fakes.h"
 #include "support/child_process.h"
 #include "support/platform_override.h"
@@ -138,8 +139,7 @@ void* patterned_allocate(std::size_t size) {
 // name, ".glyphform-" and eight digits and ".new" in the output's folder, is
 // made two bytes longer than a text holds, which Windows's 259 still allow.
 TEST_F(ChannelClose, AFailedCloseRemovesANewFileWhoseNameTookStorage) {
-    constexpr std::size_t NewFileNameAfterTheFolder = 1 + 11 + 8 + 4;  // a separator, prefix, digits, suffix
-    const std::size_t folder_length = Text::InlineCapacity + 2 - NewFileNameAfterTheFolder;
+    const std::size_t folder_length = Text::InlineCapacity + 2 - (1 + NewFileNameLength);  // with its separator
     const std::size_t scratch_length = scratch.path().string().size() + 1;
     ASSERT_LT(scratch_length, folder_length);
     const fs::path folder = scratch / std::string(folder_length - scratch_length, 'f');

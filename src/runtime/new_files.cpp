@@ -6,7 +6,6 @@
 #include "runtime/new_files.h"
 
 #include <cerrno>
-#include <algorithm>
 #include <new>
 #include <string_view>
 
@@ -33,29 +32,21 @@ NewFile* new_files = nullptr;  // made, and neither in place nor removed yet
 LeftBehind left_behind;
 bool any_left_behind = false;
 
-// A leading dot hides the name from a POSIX wildcard and a listing, and it
-// ends in none of the user's extensions, so no pattern such as *.asm or
-// *.raw that the user gives this run or the next finds it.
-constexpr std::string_view NewFilePrefix = ".glyphform-";
-constexpr std::string_view NewFileSuffix = ".new";
 // Each name is tried once: a name that is taken, by a file left from a
 // run that was killed or by a run racing this one, gives way to the next.
 constexpr int NamingAttempts = 16;
 constexpr std::uint32_t NamingStride = 0x9e3779b9;  // visits every number before one comes back
 
-// Writes the name in place: the folder of `target`, the prefix, `number`
-// in hexadecimal and the suffix. False when no storage can be had.
+// The name in the folder of `target`: the prefix, `number` in hexadecimal
+// and the suffix. False when no storage can be had.
 bool name_new_file(Text& name, std::string_view target, std::uint32_t number) {
-    static constexpr char Hex[] = "0123456789abcdef";
-    constexpr std::size_t Digits = 8;
     std::string_view folder = target;
     folder.remove_suffix(last_name_part(target).size());
-    if (!name.resize(folder.size() + NewFilePrefix.size() + Digits + NewFileSuffix.size())) return false;
-    char* at = name.data();
-    for (std::string_view piece : {folder, NewFilePrefix}) at = std::copy(piece.begin(), piece.end(), at);
-    for (std::size_t digit = Digits; digit-- > 0; number >>= 4) at[digit] = Hex[number & 0xf];
-    std::copy(NewFileSuffix.begin(), NewFileSuffix.end(), at + Digits);
-    return true;
+    if (!name.resize(0) || !name.reserve(folder.size() + NewFileNameLength)) return false;
+    name.append(folder).append(NewFilePrefix);
+    append_hex(name, number, NewFileNameDigits);
+    name.append(NewFileSuffix);
+    return !name.empty();
 }
 
 constexpr Reason NoStorage{ReasonSource::CLibrary, ENOMEM};

@@ -6,11 +6,22 @@
 // before the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 #include "runtime/failure_record.h"
 #include "runtime/platform.h"
 #include "runtime/text.h"
+
+// A new file's name in the output's folder: a leading dot hides it from a
+// POSIX wildcard and a listing, and it ends in none of the user's
+// extensions, so no pattern such as *.asm or *.raw that the user gives this
+// run or the next finds it.
+inline constexpr std::string_view NewFilePrefix = ".glyphform-";
+inline constexpr int NewFileNameDigits = 8;  // hexadecimal
+inline constexpr std::string_view NewFileSuffix = ".new";
+inline constexpr std::size_t NewFileNameLength = NewFilePrefix.size() + NewFileNameDigits + NewFileSuffix.size();
 
 struct NewFile;
 
