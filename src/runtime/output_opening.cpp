@@ -70,14 +70,14 @@ bool open_in_place(const char* name, ChannelEntry& opened, RuntimeErrorCode& res
     return false;
 }
 
+}  // namespace
+
 // An Output file is replaced whole. The name is looked at, not opened: the
 // file it leads to, through a symbolic link too, is refused when an open
 // channel holds it (the input, under any name) or a standard stream does,
 // before anything has opened it to write; otherwise a new file beside it
 // takes the lines. A link keeps leading to its target, which the new file
 // replaces; a link that leads nowhere is refused.
-}  // namespace
-
 RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
     const std::string_view given = opened.name.view();
     for (int attempt = 1;; ++attempt) {
