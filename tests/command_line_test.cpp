@@ -157,6 +157,35 @@ const VectorCase VectorCases[] = {
     {{"glyphform", "", "", "", "Q_"}, "QglyphformQ_QQ_QQ_QQ_QQ_Q", 0},
 };
 
+// Which argument's quoted stretch closes inside a word, the word as it was
+// typed, and none past the last argument asked about.
+TEST(SplitCommandLine, FindsAQuoteThatClosesInsideAWord) {
+    struct Case {
+        const char16_t* line;
+        std::int32_t refused;
+        std::u16string typed;  // the refused word
+    };
+    const Case cases[] = {
+        {u"g a.raw -o \"gen\"\\ball.asm", 3, u"\"gen\"\\ball.asm"},
+        {u"g a.raw -o out\" \"dir\\x.out", 3, u"out\" \"dir\\x.out"},
+        {u"g \"a.raw\"x -o y", 1, u"\"a.raw\"x"},
+        {u"g a.raw -o \"out dir\"\\ball.asm z", 3, u"\"out dir\"\\ball.asm"},
+        {u"g a.raw -o out\"x y\"", 0, u""},
+        {u"g a.raw -o \"out dir\"\t\"x\"", 0, u""},
+        {u"g \"a.raw\" -o \"x\"", 0, u""},
+        {u"g a.raw b c \"d\"e", 0, u""},
+        {u"g \"a.raw", 0, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        EXPECT_EQ(first_quote_closing_inside_a_word(c.line, 3), c.refused);
+        if (c.refused != 0) {
+            EXPECT_EQ(typed_word(c.line, c.refused), std::u16string_view(c.typed));
+        }
+    }
+    EXPECT_EQ(first_quote_closing_inside_a_word(nullptr, 3), 0);
+}
+
 TEST(ArgumentVectorLine, IsComposedOrRefusedAsTheTableSays) {
     for (const VectorCase& c : VectorCases) {
         std::vector<std::string> spelled;

@@ -129,6 +129,46 @@ TEST(ArgumentsOfARun, AWordAfterTheThirdIsNeverRead) {
     }
 }
 
+// A quoted stretch that closes inside a word, as a batch file's
+// "%OUT%"\ball.asm gives it, would leave the word's rest to a later
+// argument and name a file the user never named: the run refuses before
+// anything is opened or written. The same words given to the POSIX build
+// hold a double quote, which no command line there can carry: refused too.
+TEST(ArgumentsOfARun, RefusesAQuoteThatClosesInsideAWord) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", "\x3c\x7e\xff");
+    const Files before = files_below(folder.path());
+#ifdef _WIN32
+    // A refusal at the start goes out through the C library's standard
+    // error, in text mode, as the code page's refusal does.
+    const std::string refusal =
+        "glyphform: cannot take argument 3, \"\\\"gen\\\"\\\\ball.asm\": its quote closes inside a word\r\n";
+    const ProcessResult typed =
+        run_wide_command_line(GLYPHFORM_PROGRAM, L"glyphform ball.raw -o \"gen\"\\ball.asm", folder.path());
+    EXPECT_EQ(typed.exit_code, 1);
+    EXPECT_EQ(typed.output, "");
+    EXPECT_EQ(typed.error, refusal);
+    EXPECT_EQ(files_below(folder.path()), before);
+    // From a batch file, run by cmd, which leaves the quotes as written.
+    const std::filesystem::path program = std::filesystem::path(GLYPHFORM_PROGRAM).filename();
+    std::filesystem::copy_file(GLYPHFORM_PROGRAM, folder / program);
+    write_file(folder / "make.bat", "@set OUT=gen\r\n@" + program.string() + " ball.raw -o \"%OUT%\"\\ball.asm\r\n");
+    const ProcessResult batch =
+        run_raw_command_line("C:\\windows\\system32\\cmd.exe", "cmd /c make.bat", folder.path());
+    std::filesystem::remove(folder / program);
+    std::filesystem::remove(folder / "make.bat");
+    EXPECT_EQ(batch.error, refusal);
+    EXPECT_EQ(files_below(folder.path()), before);
+#else
+    const ProcessResult run = run_program(GLYPHFORM_PROGRAM, {"ball.raw", "-o", "\"gen\"\\ball.asm"}, folder.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.error,
+              "glyphform: cannot take argument 3, \"\\\"gen\\\"\\\\ball.asm\": it holds a double quote or a carriage return\n");
+    EXPECT_EQ(files_below(folder.path()), before);
+#endif
+}
+
 #ifdef _WIN32
 struct RawDecision {
     const char* command_line;

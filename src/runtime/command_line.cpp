@@ -112,3 +112,24 @@ WideText split_wide_command_line(const char16_t* line, std::int32_t index) {
     return WideText({span.start, static_cast<std::size_t>(span.quote - span.start)},
                     {span.quote + 1, static_cast<std::size_t>(span.end - (span.quote + 1))});
 }
+
+std::int32_t first_quote_closing_inside_a_word(const char16_t* line, std::int32_t last) {
+    if (line == nullptr) return 0;
+    for (std::int32_t index = 1; index <= last; ++index) {
+        ArgumentSpan<char16_t> span;
+        if (!find_argument(line, index, span)) return 0;
+        const bool closed = span.quote != nullptr && *span.end == u'"';
+        if (closed && !separates(span.end[1]) && !ends_scan(span.end[1])) return index;
+    }
+    return 0;
+}
+
+std::u16string_view typed_word(const char16_t* line, std::int32_t index) {
+    ArgumentSpan<char16_t> span;
+    if (line == nullptr || index < 0 || !find_argument(line, index, span)) return {};
+    const char16_t* end = span.start;
+    for (bool quoted = false; !ends_scan(*end) && (quoted || !separates(*end)); ++end) {
+        if (*end == u'"') quoted = !quoted;
+    }
+    return {span.start, static_cast<std::size_t>(end - span.start)};
+}

@@ -17,3 +17,17 @@ Text split_command_line(const char* line, std::int32_t index);
 // UTF-16 command line, split by the same rules; empty for a null line or a
 // negative index. Without storage for it, it is not converted().
 WideText split_wide_command_line(const char16_t* line, std::int32_t index);
+
+// The first of arguments 1 to `last` of `line` (null: none) whose quoted
+// stretch closes right before a unit that is no blank, no tab and no end,
+// as in "gen"\ball.asm, or 0. These rules end the argument at that quote;
+// every other Windows program, and the user, reads the word on.
+std::int32_t first_quote_closing_inside_a_word(const char16_t* line, std::int32_t last);
+
+// The word that argument `index` of `line` starts, as it was typed: up to
+// the first blank or tab outside a quoted stretch. Empty when there is no
+// such argument.
+std::u16string_view typed_word(const char16_t* line, std::int32_t index);
+
+// Why such an argument is refused.
+inline constexpr std::string_view QuoteInsideAWordReason = "its quote closes inside a word";

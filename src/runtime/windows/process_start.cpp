@@ -5,7 +5,9 @@
 
 #include <utility>
 
+#include "runtime/argument_refusal.h"
 #include "runtime/code_page_check.h"
+#include "runtime/command_line.h"
 #include "runtime/lasting.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
@@ -33,4 +35,13 @@ void prepare_process(int, char**, int arguments_read) {
     have_command_line = true;
     const int uncarried = first_argument_the_code_page_cannot_carry(arguments_read);
     if (uncarried != 0) c_library::refuse_to_start(uncarried_argument_line(uncarried).c_str());
+    // "%OUT%"\ball.asm, with OUT=gen, would name the file gen and leave
+    // \ball.asm to a later argument: the user meant gen\ball.asm, which
+    // these rules cannot give.
+    const char16_t* typed = platform.wide_command_line();
+    const int split_inside = first_quote_closing_inside_a_word(typed, arguments_read);
+    if (split_inside != 0) {
+        c_library::refuse_to_start(
+            uncarried_argument_line(split_inside, typed_word(typed, split_inside), QuoteInsideAWordReason).c_str());
+    }
 }
