@@ -368,6 +368,20 @@ TEST(ConversionRun, NeverOpensItsInputForWriting) {
     }
 }
 
+// A symbolic link that leads nowhere is refused as an output, and says so:
+// no file is made through it, not even in an existing folder.
+TEST(ConversionRun, RefusesALinkThatLeadsNowhere) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    fs::create_directory(folder / "there");
+    fs::create_symlink("there/missing.asm", folder / "out.asm");
+    const ProcessResult run = convert(folder, {"ball.raw", "-o", "out.asm"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.error, "glyphform: \"out.asm\" is a symbolic link that leads nowhere\n");
+    EXPECT_FALSE(fs::exists(folder / "there" / "missing.asm"));
+    EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}}));
+}
+
 // A symbolic link to the output keeps leading to it: the file it leads to,
 // in a folder of its own, is replaced, and nothing is left beside either.
 TEST(ConversionRun, ReplacesTheFileALinkLeadsTo) {

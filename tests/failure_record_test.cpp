@@ -46,6 +46,7 @@ TEST(FailureLine, PutsTheSubjectTheNumberAndTheReasonIntoEachWording) {
         // it, so the quotes around it are the only bare ones.
         {FailedAct::Open, FailedOn::File, "a\"b\\c\x01", {}, 0, "cannot open \"a\\\"b\\\\c\\x01\""},
         {FailedAct::OpenToWrite, FailedOn::File, "x.asm", {}, 0, "cannot open \"x.asm\" to write it"},
+        {FailedAct::LinkToNowhere, FailedOn::File, "x.asm", {}, 0, "\"x.asm\" is a symbolic link that leads nowhere"},
         {FailedAct::NotAPlainFile, FailedOn::File, "in.raw", {}, 0, "\"in.raw\" is not a plain file any more"},
         {FailedAct::Unidentified, FailedOn::File, "x.asm", {}, 0, "cannot tell which file \"x.asm\" is"},
         {FailedAct::IsOpenOnAChannel, FailedOn::File, "in.raw", {}, 200,

@@ -17,6 +17,7 @@ std::string_view wording(FailedAct act) {
         case FailedAct::DeviceToRead: return "@ names a device, which only an output may";
         case FailedAct::Open: return "cannot open @";
         case FailedAct::OpenToWrite: return "cannot open @ to write it";
+        case FailedAct::LinkToNowhere: return "@ is a symbolic link that leads nowhere";
         case FailedAct::Create: return "cannot create @";
         case FailedAct::WildcardName: return "the output name @ holds a wildcard, * or ?, which no output name may";
         case FailedAct::NotAPlainFile: return "@ is not a plain file any more";

@@ -22,6 +22,7 @@ enum class FailedAct : std::int32_t {
     DeviceToRead,       // a device name opened to be read
     Open,               // opening a file that is there
     OpenToWrite,        // opening an existing output to write it
+    LinkToNowhere,      // an output name that is a symbolic link leading to no file
     Create,             // creating a missing output
     WildcardName,       // an output name whose last part holds * or ?
     NotAPlainFile,      // an input that is no longer a regular file

@@ -49,12 +49,16 @@ constexpr std::size_t LongestTargetName = 4096;
 // An output that is no regular file (the null device, a terminal, a FIFO)
 // has nothing to replace, and is written in place. Opening never empties:
 // should the name have come to lead to a regular file since the look, that
-// file is left as it was, and the open looks again. False when it did.
-bool open_in_place(const char* name, ChannelEntry& opened, RuntimeErrorCode& result) {
+// file is left as it was, and the open looks again. False when it did. A
+// name that leads to no file fails with `missing`.
+bool open_in_place(const char* name, ChannelEntry& opened, RuntimeErrorCode& result,
+                   FailedAct missing = FailedAct::OpenToWrite) {
     const Opened existing = platform.open_existing_file(name, FileAccess::Write, FileForm::Text);
     const std::string_view given = opened.name.view();
     if (existing.stream == nullptr) {
-        result = failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, existing.reason);
+        const bool nowhere = existing.reason == Reason{ReasonSource::CLibrary, ENOENT};
+        const FailedAct act = nowhere ? missing : FailedAct::OpenToWrite;
+        result = failed(FileNotFound, act, FailedOn::File, given, act == FailedAct::OpenToWrite ? existing.reason : Reason{});
         return true;
     }
     const FileLook look = platform.identify_file(existing.stream);
@@ -88,11 +92,11 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
             const Outcome resolved = platform.link_target(name, target, sizeof target);
             if (!resolved.succeeded) {
                 // A link that leads to no named file: nowhere, or to a pipe
-                // or a socket, as /dev/stdout may. The open in place opens
-                // the one and refuses the other; a regular file that only
+                // or a socket, as /dev/stdout may. The open in place refuses
+                // the one and opens the other; a regular file that only
                 // such a link still reaches is refused too.
                 RuntimeErrorCode result = NoError;
-                if (open_in_place(name, opened, result)) return result;
+                if (open_in_place(name, opened, result, FailedAct::LinkToNowhere)) return result;
                 return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, resolved.reason);
             }
             replaced = target;
