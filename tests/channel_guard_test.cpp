@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/failure_record.h"
 #include "support/channel_fakes.h"
 #include "support/platform_override.h"
 
@@ -21,6 +22,8 @@
 
 #include "support/child_process.h"
 #include "support/utf8_paths.h"
+#else
+#include <windows.h>  // after the program's headers, whose names its byte would shadow
 #endif
 
 namespace fs = std::filesystem;
@@ -212,6 +215,22 @@ bool indexes_agreeing_below_bit_32(std::intptr_t handle, std::uint64_t* index) {
     if (!real.file_index(handle, &real_index)) return false;
     *index = 7 + (real_index == index_with_high_bit ? std::uint64_t{1} << 32 : 0);
     return true;
+}
+
+// A failed query of the index sets the thread's last error, as a Win32
+// call does; the system's message for it is the line's reason.
+bool index_not_ready(std::intptr_t, std::uint64_t*) {
+    SetLastError(ERROR_NOT_READY);
+    return false;
+}
+
+TEST_F(ChannelGuard, AFailedIndexQueryGivesItsOwnReason) {
+    write_file(path("out.asm"), "OLD");
+    PlatformOverride index(&Platform::file_index, index_not_ready);
+    SetLastError(ERROR_ACCESS_DENIED);  // an earlier call's, which must not show
+    EXPECT_EQ(open_channel(2, path("out.asm"), Output), FileNotFound);
+    EXPECT_TRUE(last_failure().reason == (Reason{ReasonSource::System, ERROR_NOT_READY}));
+    EXPECT_EQ(read_file(path("out.asm")), "OLD");
 }
 
 // File indexes are 64 bits wide: NTFS keeps a record's sequence number above

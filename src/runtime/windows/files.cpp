@@ -72,15 +72,28 @@ Reason reason_of_a_missing_name() {
 // descriptors a Unix process hands it. ntdll.dll is in every process, and
 // reaching it by name keeps the program's imports as they are. The call is
 // looked up once: every open file and both standard streams ask for it.
+// The call sets no last error of the thread; a failure sets it from the
+// call's own status, as the Win32 calls do, for the caller's reason.
 bool windows_file_index(std::intptr_t handle, std::uint64_t* index) {
     const HANDLE file = reinterpret_cast<HANDLE>(handle);
     using QueryInformationFile = decltype(&NtQueryInformationFile);
+    using StatusToError = decltype(&RtlNtStatusToDosError);
+    static const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     static const auto query = reinterpret_cast<QueryInformationFile>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
-    if (query == nullptr) return false;
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationFile")));
+    static const auto status_to_error = reinterpret_cast<StatusToError>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    if (query == nullptr || status_to_error == nullptr) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return false;
+    }
     IO_STATUS_BLOCK status;
     FILE_INTERNAL_INFORMATION internal;
-    if (query(file, &status, &internal, sizeof internal, FileInternalInformation) < 0) return false;
+    const NTSTATUS queried = query(file, &status, &internal, sizeof internal, FileInternalInformation);
+    if (queried < 0) {
+        SetLastError(status_to_error(queried));
+        return false;
+    }
     *index = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);  // all 64 bits: NTFS keeps a sequence number above bit 31
     return true;
 }
