@@ -13,6 +13,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <fcntl.h>
+#include <io.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -165,6 +168,25 @@ TEST_F(ChannelReadWrite, WriteAfterAReadPastTheEndGoesToItsPlace) {
 // one that cannot seek fails it instead of delivering whatever comes next;
 // after a failed seek the stream has no position, and a read at 0 makes no
 // seek and reads where the stream stands.
+#ifdef _WIN32
+// A read that the system refuses tells the system's reason, as a write
+// does, not the C library's rough errno for it: here a stream that reads a
+// descriptor opened for writing alone, which ReadFile refuses.
+TEST_F(ChannelReadWrite, AFailedReadTellsTheSystemsReason) {
+    write_file(path("written"), "X");
+    const int descriptor = _open(path("written").c_str(), _O_WRONLY | _O_BINARY);
+    ASSERT_GE(descriptor, 0);
+    std::FILE* stream = _fdopen(descriptor, "rb");
+    ASSERT_NE(stream, nullptr);
+    char byte = 0;
+    const ReadResult read = platform.read_stream(&byte, 1, stream);
+    EXPECT_TRUE(read.failed());
+    EXPECT_TRUE(read.reason == (Reason{ReasonSource::System, 5})) << static_cast<int>(read.reason.source) << " "
+                                                                  << read.reason.code;  // ERROR_ACCESS_DENIED
+    (void)platform.close_file(stream);
+}
+#endif
+
 TEST_F(ChannelReadWrite, FailedReadIsAFileErrorAndLeavesTheBufferAlone) {
     enum class Failing { Seek, Read, Nothing };
     struct Case {

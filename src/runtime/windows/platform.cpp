@@ -78,6 +78,28 @@ CommandEnd close_pipe(FILE* stream) {
     return {true, status, {}};
 }
 
+// The streams' seeks, reads and closes tell the system's reason, as their
+// writes do: msvcrt.dll keeps the system's code of a failed call in
+// _doserrno, where errno has only the C library's rough mapping of it.
+Outcome seek(FILE* stream, long offset) {
+    forget_reason();
+    if (std::fseek(stream, offset, SEEK_SET) == 0) return {true, {}};
+    return {false, reason_of_c_library()};
+}
+
+ReadResult read_stream(void* bytes, std::size_t count, FILE* stream) {
+    forget_reason();
+    const std::size_t delivered = std::fread(bytes, 1, count, stream);
+    if (delivered < count && std::ferror(stream)) return {0, reason_of_c_library()};
+    return {delivered, {}};
+}
+
+Outcome close_file(FILE* stream) {
+    forget_reason();
+    if (std::fclose(stream) == 0) return {true, {}};
+    return {false, reason_of_c_library()};
+}
+
 static_assert(SystemBrokenPipe == ERROR_BROKEN_PIPE && SystemNoData == ERROR_NO_DATA);
 
 WriteResult write_result(bool succeeded) {
@@ -184,11 +206,11 @@ Platform platform = {
     .hold_interruptions = windows_hold_interruptions,
     .release_interruptions = windows_release_interruptions,
     .set_buffer = c_library::set_buffer,
-    .seek = c_library::seek,
-    .read_stream = c_library::read_stream,
+    .seek = seek,
+    .read_stream = read_stream,
     .write_stream = write_stream,
     .flush = flush,
-    .close_file = c_library::close_file,
+    .close_file = close_file,
     .open_pipe = open_pipe,
     .close_pipe = close_pipe,
     .standard_output_stream = c_library::standard_output_stream,
