@@ -7,6 +7,7 @@
 #include <map>
 #ifndef _WIN32
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #include <random>
@@ -128,7 +129,7 @@ TEST(ConversionRun, EndsAsTheCommandLineDecides) {
         {"output into a folder", {"ball.raw", "-o", "dir/x.asm"}, converting_line("ball.raw") + Done, 0,
          {{"dir/x.asm", converted}}},
         {"missing file", {"nothing.raw"}, BadFilename, 1, {}, {"no file \"nothing.raw\" to convert"}},
-        {"directory", {"dir"}, BadFilename, 1, {}, {"no file \"dir\" to convert"}},
+        {"directory", {"dir"}, BadFilename, 1, {}, {"no file \"dir\" to convert: it is a folder"}},
         {"empty argument", {""}, BadFilename, 1, {}, {"no file \"\" to convert"}},
         {"wildcard that matches nothing", {"*.none"}, BadFilename, 1, {}, {"no file \"*.none\" to convert"}},
         {"wildcard input", {"*.raw"}, converting_line("*.raw") + TrapLines, 1, {}, {"cannot open \"*.raw\"", ENOENT}},
@@ -366,6 +367,44 @@ TEST(ConversionRun, NeverOpensItsInputForWriting) {
         EXPECT_EQ(closed_after_writing, 0);
         EXPECT_EQ(read_file(folder / "ball.raw"), Sprite);
     }
+}
+
+// "Bad filename!" comes with the true reason on standard error: what the
+// name leads to when that is no plain file, or why the lookup could not
+// look, where the name is not simply missing.
+TEST(ConversionRun, TellsWhyNoInputWasFound) {
+    ScratchDirectory folder;
+    ASSERT_EQ(mkfifo((folder / "pipe.raw").c_str(), 0600), 0);
+    std::string long_path;
+    while (long_path.size() < 5000) long_path += std::string(200, 'd') + "/";
+    long_path += "ball.raw";
+    struct Case {
+        std::string input;
+        Said said;
+    };
+    const Case cases[] = {
+        {"pipe.raw", {"no file \"pipe.raw\" to convert: it is no plain file"}},
+        {"/dev/null", {"no file \"/dev/null\" to convert: it is no plain file"}},
+        {long_path, {"no file \"" + long_path + "\" to convert", ENAMETOOLONG}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 40));
+        const ProcessResult run = convert(folder, {c.input});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, Banner + BadFilename);
+        EXPECT_TRUE(says(run.error, c.said));
+    }
+    // A folder the user may not enter hides its files; root enters every one.
+    as_unprivileged_user(folder.path(), [&] {
+        fs::create_directory(folder / "locked");
+        write_file(folder / "locked" / "ball.raw", Sprite);
+        fs::permissions(folder / "locked", fs::perms::none, fs::perm_options::replace);
+        const ProcessResult run = convert(folder, {"locked/ball.raw"});
+        fs::permissions(folder / "locked", fs::perms::owner_all, fs::perm_options::replace);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(first_line(run.error), "glyphform: no file \"locked/ball.raw\" to convert: " +
+                                             std::string(std::strerror(EACCES)) + "\n");
+    });
 }
 
 // A symbolic link that leads nowhere is refused as an output, and says so:

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdint>
 
 #include "converter/converter.h"
@@ -28,6 +29,23 @@ constexpr ChannelNumber OutputChannel = 2;
 // why a run failed.
 std::string_view name_the_channels_file(std::int32_t channel) {
     return channel == InputChannel ? "the input file" : std::string_view();
+}
+
+// The line for an input that the lookup did not find, with the lookup's
+// reason: the kind of what the name leads to, or why no entry was found;
+// a name that leads nowhere needs none.
+Text why_nothing_was_found(std::string_view input) {
+    Text line("no file ");
+    append_quoted(line, input);
+    line.append(" to convert");
+    const LookupMiss& miss = last_lookup_miss();
+    if (miss.entry_found) {
+        line.append((miss.attributes & DirectoryAttribute) != 0 ? ": it is a folder" : ": it is no plain file");
+    } else if (miss.reason.source != ReasonSource::None && miss.reason != Reason{ReasonSource::CLibrary, ENOENT}) {
+        line.append(": ");
+        append_reason(line, miss.reason);
+    }
+    return line;
 }
 
 // The failure rule: any code but NoError ends the run in the trap.
@@ -61,9 +79,7 @@ void conversion_run() {
     const Text input = argument_text(1);
     if (find_first_file(input, ExistenceAttributes).empty()) {
         print_text(0, "Bad filename!", true);
-        Text line("no file ");
-        append_quoted(line, input.view());
-        write_error_line(line.append(" to convert").view());
+        write_error_line(why_nothing_was_found(input.view()).view());
         end_run(1);
     }
     print_text(0, Text("Converting ", input.view(), " to ACME data...").view(), true);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/platform_types.h"
+
 // Attribute bits of a directory entry.
 enum : std::uint32_t {
     ReadOnlyAttribute = 0x01,
@@ -17,4 +19,7 @@ enum : std::uint32_t {
 struct FoundEntry {
     std::uint32_t attributes;
     char name[260];
+    // When a search finds no entry at all: why, as the platform says it; the
+    // C library's ENOENT when no file matches.
+    Reason reason;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/names.h"
 #include "runtime/platform.h"
 
 namespace {
@@ -16,6 +17,7 @@ struct SearchState {
 };
 
 SearchState search;
+LookupMiss miss;
 
 // Every platform bit from 0x100 up is allowed, so only the low eight bits of
 // a mask count. A mask that does not ask for directories takes archived files
@@ -58,13 +60,25 @@ Text entry_name() {
     return Text(std::string_view(search.entry.name, length));
 }
 
+// A name without a wildcard that leads to an entry of the wrong kind says
+// which kind it is; a search that found no entry, the platform's reason.
 bool start_search(const Text& pattern, std::int32_t attribute_mask) {
     if (search.open) close_search();
+    miss = LookupMiss{};
     search.handle = platform.find_first(pattern.c_str(), &search.entry);
-    if (search.handle < 0) return false;
+    if (search.handle < 0) {
+        miss.reason = search.entry.reason;
+        return false;
+    }
     search.open = true;
     search.effective_mask = effective_mask(attribute_mask);
-    return skip_to_qualifying_entry();
+    const std::uint32_t first_attributes = search.entry.attributes;
+    if (skip_to_qualifying_entry()) return true;
+    if (!holds_wildcard(last_name_part(pattern.view()))) {
+        miss.entry_found = true;
+        miss.attributes = first_attributes;
+    }
+    return false;
 }
 
 bool continue_search() {
@@ -81,6 +95,8 @@ Text find_first_file(const Text& pattern, std::int32_t attribute_mask) {
     // open all the same.
     return found ? entry_name() : Text();
 }
+
+const LookupMiss& last_lookup_miss() { return miss; }
 
 // The platform wants the pattern zero-terminated.
 Text find_first_file(std::string_view pattern, std::int32_t attribute_mask) {

@@ -3,6 +3,7 @@
 #include "runtime/posix/search.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -107,10 +108,17 @@ bool scan_directory(Search& search, char* copy, char* separator, FoundEntry* ent
 }  // namespace
 
 std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
+    entry->reason = {};
     const int slot = free_slot();
-    if (slot < 0) return -1;
+    if (slot < 0) {
+        entry->reason = {ReasonSource::CLibrary, EMFILE};
+        return -1;
+    }
     char* copy = strdup(pattern);
-    if (copy == nullptr) return -1;
+    if (copy == nullptr) {
+        entry->reason = {ReasonSource::CLibrary, ENOMEM};
+        return -1;
+    }
     // Either separator divides directories, as in every other name we take.
     turn_separators(copy, '\\', '/');
     char* separator = strrchr(copy, '/');
@@ -121,11 +129,15 @@ std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
     search.pattern_copy = copy;
     search.name_pattern = name_pattern;
     // An empty last component (a pattern ending in a separator) names nothing.
+    errno = ENOENT;
     const bool found = *name_pattern != '\0' &&
                        (holds_wildcard(name_pattern)
                             ? scan_directory(search, copy, separator, entry)
                             : fill_entry(AT_FDCWD, copy, name_pattern, entry));
     if (!found) {
+        // A scan that read every entry and matched none leaves errno as it
+        // was set above: no such file.
+        entry->reason = {ReasonSource::CLibrary, errno};
         release(search);
         return -1;
     }

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include "runtime/found_name.h"
+#include "runtime/windows/reasons.h"
 
 namespace {
 
@@ -22,17 +23,32 @@ void copy_entry(const _wfinddata_t& found, FoundEntry* entry) {
 
 }  // namespace
 
-// The pattern read in the code page, as the narrow search would read it.
+// The pattern read in the code page, as the narrow search would read it. A
+// search that finds nothing says why as the system does, but a missing
+// name gives the contract's ENOENT.
 std::intptr_t windows_find_first(const char* pattern, FoundEntry* entry) {
+    entry->reason = {};
     const int units = MultiByteToWideChar(CP_ACP, 0, pattern, -1, nullptr, 0);
-    if (units <= 0) return -1;
+    if (units <= 0) {
+        entry->reason = reason_of_system();
+        return -1;
+    }
     wchar_t* const wide = static_cast<wchar_t*>(malloc(static_cast<std::size_t>(units) * sizeof(wchar_t)));
-    if (wide == nullptr) return -1;
+    if (wide == nullptr) {
+        entry->reason = {ReasonSource::CLibrary, ENOMEM};
+        return -1;
+    }
     intptr_t search = -1;
     _wfinddata_t found;
+    forget_reason();
     if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide, units) == units) search = _wfindfirst(wide, &found);
+    const Reason reason = errno == ENOENT ? Reason{ReasonSource::CLibrary, ENOENT} : reason_of_c_library();
     free(wide);
-    if (search >= 0) copy_entry(found, entry);
+    if (search >= 0) {
+        copy_entry(found, entry);
+    } else {
+        entry->reason = reason;
+    }
     return search;
 }
 
