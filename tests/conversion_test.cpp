@@ -274,6 +274,22 @@ TEST(ConversionRun, GivesTheSystemsReasonOnWindows) {
     EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}}));
 }
 
+// A \\?\ name, which the system takes as it stands, divides its folders by
+// either separator as every other name does, for the input's lookup as for
+// the output.
+TEST(ConversionRun, TakesAnExtendedNameWithSlashesForTheInputAndTheOutput) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    std::string absolute = fs::absolute(folder.path()).string();
+    for (char& byte : absolute) {
+        if (byte == '\\') byte = '/';
+    }
+    const std::string extended = "\\\\?\\" + absolute;
+    const ProcessResult run = convert(folder, {extended + "/ball.raw", "-o", extended + "/out.asm"});
+    EXPECT_EQ(run.exit_code, 0) << run.error;
+    EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}));
+}
+
 // A word whose quoted stretch comes after some of its text keeps that text:
 // out"x y" is the one name outx y, as every Windows program reads it.
 TEST(ConversionRun, KeepsTheTextBeforeAQuoteInsideAWord) {

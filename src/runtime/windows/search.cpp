@@ -23,7 +23,9 @@ void copy_entry(const _wfinddata_t& found, FoundEntry* entry) {
 
 }  // namespace
 
-// The pattern read in the code page, as the narrow search would read it. A
+// The pattern read in the code page, as the narrow search would read it,
+// with either separator dividing folders, as in every other name the
+// program takes: a \\?\ name, which the system takes as it stands, too. A
 // search that finds nothing says why as the system does, but a missing
 // name gives the contract's ENOENT.
 std::intptr_t windows_find_first(const char* pattern, FoundEntry* entry) {
@@ -41,7 +43,12 @@ std::intptr_t windows_find_first(const char* pattern, FoundEntry* entry) {
     intptr_t search = -1;
     _wfinddata_t found;
     forget_reason();
-    if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide, units) == units) search = _wfindfirst(wide, &found);
+    if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide, units) == units) {
+        for (int at = 0; at < units; ++at) {
+            if (wide[at] == L'/') wide[at] = L'\\';
+        }
+        search = _wfindfirst(wide, &found);
+    }
     const Reason reason = errno == ENOENT ? Reason{ReasonSource::CLibrary, ENOENT} : reason_of_c_library();
     free(wide);
     if (search >= 0) {
