@@ -570,6 +570,37 @@ TEST(StandardStreamOnTheInput, IsRefusedAsTheLinesChannel) {
     }
 }
 
+// Standard error on the input takes no line into it, whenever the run
+// fails: before the input is opened (a second argument that is not -o, an
+// input named by a pattern), or after it has closed (a full device, a
+// command that fails).
+TEST(StandardErrorOnTheInput, TakesNoLineIntoIt) {
+    const std::string trapped = Banner + Converting + TrapLines;
+    const std::string trapped_pattern = Banner + converting_line("*.raw") + TrapLines;
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string output;
+    };
+    const Case cases[] = {
+#ifdef _WIN32
+        {"a full device", "ball.raw -o Z:\\dev\\full 2>>ball.raw", trapped},
+#else
+        {"a full device", "ball.raw -o /dev/full 2>>ball.raw", trapped},
+#endif
+        {"a second argument that is not -o", "ball.raw -x y 2>>ball.raw", trapped},
+        {"an input named by a pattern", "\"*.raw\" 2>>ball.raw", trapped_pattern},
+#ifndef _WIN32
+        {"a full device, read and written", "ball.raw -o /dev/full 2<>ball.raw", trapped},
+        {"a command that fails", "ball.raw -o PIPE:false 2<>ball.raw", trapped},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_failed_run(c.command, c.output, {}, Sprite);
+    }
+}
+
 // An output that is the program's own standard output or error, when that
 // is a regular file, would be emptied under the messages written there and
 // then mixed with them. It is refused before it is emptied; CON: and ERR:

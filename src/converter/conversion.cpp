@@ -9,6 +9,7 @@
 #include "runtime/failure_record.h"
 #include "runtime/found_entry.h"
 #include "runtime/lookup.h"
+#include "runtime/names.h"
 #include "runtime/new_files.h"
 
 namespace {
@@ -93,6 +94,16 @@ void conversion_run() {
     raise_on_failure(close_channel(OutputChannel));
     print_text(0, "Done!", true);
     end_run(0);
+}
+
+Text the_input_file() {
+    Text input = argument_text(1);
+    if (!holds_wildcard(last_name_part(input.view()))) return input;
+    const Text found = find_first_file(input, ExistenceAttributes);
+    if (found.empty()) return Text();
+    std::string_view folder = input.view();
+    folder.remove_suffix(last_name_part(folder).size());
+    return Text(folder, found.view());
 }
 
 Text why_the_run_failed() {

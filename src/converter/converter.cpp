@@ -65,6 +65,6 @@ void fatal_error_trap() {
     // The output keeps what it held before the run; the line tells of a new
     // file that could not be removed.
     discard_unfinished_outputs();
-    write_error_line(why_the_run_failed().view());
+    write_error_line(why_the_run_failed().view(), the_input_file().view());
     end_run(1);
 }

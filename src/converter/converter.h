@@ -21,6 +21,11 @@ bool shows_usage(std::string_view whole, std::string_view first, std::string_vie
 // Checks the input, converts it and reports "Done!"; never returns.
 [[noreturn]] void conversion_run();
 
+// The file the run converts, as the lookup finds it: argument 1, or for a
+// pattern the file it matches, in the pattern's folder; empty when none
+// matches. Nothing the run writes may reach it.
+Text the_input_file();
+
 // Why the conversion run ended in the trap, for the line on standard error:
 // what the command line asked for that cannot be done, or the failure that
 // the runtime layer recorded last.

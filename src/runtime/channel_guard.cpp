@@ -4,6 +4,7 @@
 #include "runtime/channel_guard.h"
 
 #include "runtime/channel_table.h"
+#include "runtime/text.h"
 
 namespace {
 
@@ -71,6 +72,23 @@ Holder holder_of(const FileLook& look, ChannelNumber& channel) {
     if (is_the_file_of(platform.standard_output_stream(), look)) return Holder::StandardOutput;
     if (is_the_file_of(platform.standard_error_stream(), look)) return Holder::StandardError;
     return Holder::Nobody;
+}
+
+// The name is looked at as an output's is, and spelt as the platform spells
+// names; one that cannot be looked at leads to no file.
+bool stands_on_named_file(std::FILE* standard_stream, std::string_view name) {
+    if (name.empty()) return false;
+    Text spelt(name);
+    if (spelt.empty()) return false;
+    platform.use_native_separators(spelt.data());
+    NameLook look = platform.identify_name(spelt.c_str());
+    char target[4096];
+    if (look.identified && look.link) {
+        if (!platform.link_target(spelt.c_str(), target, sizeof target).succeeded) return false;
+        look = platform.identify_name(target);
+    }
+    if (!look.identified || look.link || look.identity.kind != FileKind::Regular) return false;
+    return is_the_file_of(standard_stream, FileLook{true, look.identity, {}});
 }
 
 ChannelNumber channel_written_into(std::FILE* standard_stream) {

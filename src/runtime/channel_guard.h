@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "runtime/channel_types.h"
 #include "runtime/platform.h"
@@ -14,6 +15,11 @@ enum class Holder { Nobody, Unknown, AChannel, StandardOutput, StandardError };
 // The holder of `look`; for AChannel, `channel` is set to the lowest
 // number of the open file channels that may hold it.
 Holder holder_of(const FileLook& look, ChannelNumber& channel);
+
+// True when `standard_stream` stands on the regular file that `name` leads
+// to, through a symbolic link too: a name of a file that no channel holds,
+// such as an input not yet opened or closed already.
+bool stands_on_named_file(std::FILE* standard_stream, std::string_view name);
 
 // The lowest number of the open file channels whose file lines to
 // `standard_stream` would write into (the input itself, under `2<>input`),

@@ -117,9 +117,11 @@ void console_write(std::string_view bytes, bool is_line_end) {
     write_to_console_window(bytes, is_line_end, screen);
 }
 
-void write_error_line(std::string_view what) {
-    // Standard error on the input (2<>ball.raw) takes no line into it.
-    if (channel_written_into(platform.standard_error_stream()) != 0) return;
+void write_error_line(std::string_view what, std::string_view kept_file) {
+    // Standard error on the input (2<>ball.raw) takes no line into it, before
+    // the input is opened or after it has closed as well.
+    std::FILE* const error = platform.standard_error_stream();
+    if (channel_written_into(error) != 0 || stands_on_named_file(error, kept_file)) return;
     const Text line(ErrorLinePrefix, what, "\n");
     if (!line.empty()) {
         write_to_standard_error(line.view());

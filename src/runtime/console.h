@@ -23,7 +23,8 @@ void console_write(std::string_view bytes, bool is_line_end);
 
 // Writes the program's name (ErrorLinePrefix), `what` and LF to standard
 // error in one write; a console window gets the characters, as
-// console_write gives them. Nothing
-// is written when standard error stands on a file that an open file channel
-// holds: the input. Reports nothing and records nothing.
-void write_error_line(std::string_view what);
+// console_write gives them. Nothing is written when standard error stands
+// on a file that an open file channel holds, or on the file that
+// `kept_file` names, whether or not a channel holds it now: the input,
+// which no line may reach. Reports nothing and records nothing.
+void write_error_line(std::string_view what, std::string_view kept_file = {});
