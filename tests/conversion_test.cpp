@@ -290,6 +290,23 @@ TEST(ConversionRun, TakesAnExtendedNameWithSlashesForTheInputAndTheOutput) {
     EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"out.asm", sprite_source(Sprite)}}));
 }
 
+// The names Windows keeps for its devices lead to no file in any folder:
+// "Bad filename!", and the line says what they are.
+TEST(ConversionRun, TakesADeviceNameForNoInput) {
+    ScratchDirectory folder;
+    write_file(folder / "ball.raw", Sprite);
+    fs::create_directory(folder / "sp");
+    for (const char* input : {"NUL", "com1", "sp\\nul"}) {
+        SCOPED_TRACE(input);
+        const ProcessResult run = convert(folder, {input});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.output, Banner + BadFilename);
+        std::string quoted = input;
+        if (quoted == "sp\\nul") quoted = "sp\\\\nul";
+        EXPECT_EQ(run.error, "glyphform: no file \"" + quoted + "\" to convert: it is no plain file\n");
+    }
+}
+
 // A word whose quoted stretch comes after some of its text keeps that text:
 // out"x y" is the one name outx y, as every Windows program reads it.
 TEST(ConversionRun, KeepsTheTextBeforeAQuoteInsideAWord) {

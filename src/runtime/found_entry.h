@@ -14,6 +14,13 @@ enum : std::uint32_t {
     VolumeLabelAttribute = 0x08,
     DirectoryAttribute = 0x10,
     ArchiveAttribute = 0x20,
+    // Windows's FILE_ATTRIBUTE_DEVICE. Sockets, FIFOs, devices and dangling
+    // symbolic links carry it in place of the directory bit on POSIX, and
+    // the names Windows keeps for its devices (NUL, COM1, nul.raw) carry it
+    // there. It lies outside every mask that asks for files, so a lookup
+    // for an input never accepts a device or a FIFO, whose opening would
+    // block the run or feed it anything.
+    DeviceAttribute = 0x40,
 };
 
 struct FoundEntry {

@@ -16,11 +16,8 @@
 
 namespace {
 
-// Sockets, FIFOs, devices and dangling symbolic links carry this bit in place
-// of the directory bit. It lies outside every mask that asks for files, so a
-// lookup for an input never accepts a FIFO whose opening would block the run.
-// Symbolic links that resolve take the kind of their target.
-constexpr std::uint32_t OtherKindAttribute = 0x40;
+// Symbolic links that resolve take the kind of their target; every other
+// kind of file but a directory and a regular file carries DeviceAttribute.
 
 // An open search. A pattern without wildcards names one entry and needs no
 // directory stream; find_next then has nothing more to give.
@@ -55,7 +52,7 @@ int free_slot() {
 // systems allow, is reported cut, as the Windows search reports it.
 bool fill_entry(int directory_fd, const char* path, const char* name, FoundEntry* entry) {
     struct stat status;
-    std::uint32_t attributes = OtherKindAttribute;
+    std::uint32_t attributes = DeviceAttribute;
     if (fstatat(directory_fd, path, &status, 0) == 0) {
         if (S_ISDIR(status.st_mode)) attributes = DirectoryAttribute;
         if (S_ISREG(status.st_mode)) attributes = 0;

@@ -12,11 +12,30 @@
 
 namespace {
 
+// A name Windows keeps for a device in every folder: CON, PRN, AUX, NUL,
+// COM1 to COM9 and LPT1 to LPT9, in any letter case, with any extension.
+// Opening one opens the device, whatever the folder holds.
+bool is_a_device_name(const wchar_t* name) {
+    std::size_t length = 0;
+    while (name[length] != L'\0' && name[length] != L'.') ++length;
+    while (length > 0 && name[length - 1] == L' ') --length;
+    const auto upper = [&](std::size_t at) { return name[at] >= L'a' && name[at] <= L'z' ? name[at] - 32 : name[at]; };
+    const auto starts = [&](const wchar_t* word) {
+        for (std::size_t at = 0; at < 3; ++at) {
+            if (static_cast<wchar_t>(upper(at)) != word[at]) return false;
+        }
+        return true;
+    };
+    if (length == 3) return starts(L"CON") || starts(L"PRN") || starts(L"AUX") || starts(L"NUL");
+    return length == 4 && (starts(L"COM") || starts(L"LPT")) && name[3] >= L'1' && name[3] <= L'9';
+}
+
 // The search runs on UTF-16 names. The narrow one hands back each name in
 // the code page inside a record of 260 bytes, and what it does with a name
 // too long for it is the system's affair; here the portable code cuts it.
 void copy_entry(const _wfinddata_t& found, FoundEntry* entry) {
     entry->attributes = found.attrib;
+    if (is_a_device_name(found.name)) entry->attributes = DeviceAttribute;
     // WCHAR is a 16-bit UTF-16 unit, as char16_t is.
     copy_found_name(reinterpret_cast<const char16_t*>(found.name), entry->name);
 }
