@@ -74,6 +74,16 @@ Holder holder_of(const FileLook& look, ChannelNumber& channel) {
     return Holder::Nobody;
 }
 
+FollowedLook look_through_link(const char* name, char (&target)[LongestTargetName]) {
+    FollowedLook followed{platform.identify_name(name), name, {true, {}}};
+    if (!followed.look.identified || !followed.look.link) return followed;
+    followed.resolution = platform.link_target(name, target, LongestTargetName);
+    if (!followed.resolution.succeeded) return followed;
+    followed.file = target;
+    followed.look = platform.identify_name(target);
+    return followed;
+}
+
 // The name is looked at as an output's is, and spelt as the platform spells
 // names; one that cannot be looked at leads to no file.
 bool stands_on_named_file(std::FILE* standard_stream, std::string_view name) {
@@ -81,12 +91,8 @@ bool stands_on_named_file(std::FILE* standard_stream, std::string_view name) {
     Text spelt(name);
     if (spelt.empty()) return false;
     platform.use_native_separators(spelt.data());
-    NameLook look = platform.identify_name(spelt.c_str());
-    char target[4096];
-    if (look.identified && look.link) {
-        if (!platform.link_target(spelt.c_str(), target, sizeof target).succeeded) return false;
-        look = platform.identify_name(target);
-    }
+    char target[LongestTargetName];
+    const NameLook look = look_through_link(spelt.c_str(), target).look;
     if (!look.identified || look.link || look.identity.kind != FileKind::Regular) return false;
     return is_the_file_of(standard_stream, FileLook{true, look.identity, {}});
 }

@@ -2,6 +2,7 @@
 // that somebody else holds, an open file channel or a standard stream?
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -15,6 +16,20 @@ enum class Holder { Nobody, Unknown, AChannel, StandardOutput, StandardError };
 // The holder of `look`; for AChannel, `channel` is set to the lowest
 // number of the open file channels that may hold it.
 Holder holder_of(const FileLook& look, ChannelNumber& channel);
+
+// Room for the name a symbolic link leads to.
+inline constexpr std::size_t LongestTargetName = 4096;
+
+// What a name leads to, a final symbolic link followed: the look at the
+// file, which `file` names, `name` itself or, through a link, `target`. A
+// link whose target cannot be named (it leads nowhere, or to a pipe) stays
+// a link, and `resolution` says why.
+struct FollowedLook {
+    NameLook look;
+    const char* file;
+    Outcome resolution;
+};
+FollowedLook look_through_link(const char* name, char (&target)[LongestTargetName]);
 
 // True when `standard_stream` stands on the regular file that `name` leads
 // to, through a symbolic link too: a name of a file that no channel holds,

@@ -43,9 +43,6 @@ RuntimeErrorCode replace_with_new_file(const char* target, const FileRights* rig
 // changing is given up.
 constexpr int OutputOpenAttempts = 4;
 
-// Room for the name a symbolic link leads to.
-constexpr std::size_t LongestTargetName = 4096;
-
 // An output that is no regular file (the null device, a terminal, a FIFO)
 // has nothing to replace, and is written in place. Opening never empties:
 // should the name have come to lead to a regular file since the look, that
@@ -86,22 +83,18 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
     const std::string_view given = opened.name.view();
     for (int attempt = 1;; ++attempt) {
         char target[LongestTargetName];
-        const char* replaced = name;
-        NameLook look = platform.identify_name(name);
-        if (look.identified && look.link) {
-            const Outcome resolved = platform.link_target(name, target, sizeof target);
-            if (!resolved.succeeded) {
-                // A link that leads to no named file: nowhere, or to a pipe
-                // or a socket, as /dev/stdout may. The open in place refuses
-                // the one and opens the other; a regular file that only
-                // such a link still reaches is refused too.
-                RuntimeErrorCode result = NoError;
-                if (open_in_place(name, opened, result, FailedAct::LinkToNowhere)) return result;
-                return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, resolved.reason);
-            }
-            replaced = target;
-            look = platform.identify_name(target);
+        const FollowedLook followed = look_through_link(name, target);
+        if (!followed.resolution.succeeded) {
+            // A link that leads to no named file: nowhere, or to a pipe or a
+            // socket, as /dev/stdout may. The open in place refuses the one
+            // and opens the other; a regular file that only such a link
+            // still reaches is refused too.
+            RuntimeErrorCode result = NoError;
+            if (open_in_place(name, opened, result, FailedAct::LinkToNowhere)) return result;
+            return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, followed.resolution.reason);
         }
+        const NameLook& look = followed.look;
+        const char* const replaced = followed.file;
         if (!look.identified) {
             if (look.reason == Reason{ReasonSource::CLibrary, ENOENT}) return replace_with_new_file(replaced, nullptr, opened);
             return failed(FileNotFound, FailedAct::Create, FailedOn::File, given, look.reason);
