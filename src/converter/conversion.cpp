@@ -101,9 +101,7 @@ Text the_input_file() {
     if (!holds_wildcard(last_name_part(input.view()))) return input;
     const Text found = find_first_file(input, ExistenceAttributes);
     if (found.empty()) return Text();
-    std::string_view folder = input.view();
-    folder.remove_suffix(last_name_part(folder).size());
-    return Text(folder, found.view());
+    return Text(folder_part(input.view()), found.view());
 }
 
 Text why_the_run_failed() {

@@ -28,6 +28,11 @@ std::string_view last_name_part(std::string_view name) {
     return {start, static_cast<std::size_t>(name.data() + name.size() - start)};
 }
 
+std::string_view folder_part(std::string_view name) {
+    name.remove_suffix(last_name_part(name).size());
+    return name;
+}
+
 // One search for each byte, many bytes at a time; find_first_of or strpbrk
 // would look for both at every byte.
 bool holds_either(std::string_view text, char first, char second) {

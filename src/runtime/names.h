@@ -8,6 +8,10 @@
 // What follows the last slash or backslash of `name`: all of it without one.
 std::string_view last_name_part(std::string_view name);
 
+// All of `name` before its last part: its folder with the separator that
+// ends it, or nothing.
+std::string_view folder_part(std::string_view name);
+
 // True when `text` holds the byte `first` or the byte `second`.
 bool holds_either(std::string_view text, char first, char second);
 

@@ -40,8 +40,7 @@ constexpr std::uint32_t NamingStride = 0x9e3779b9;  // visits every number befor
 // The name in the folder of `target`: the prefix, `number` in hexadecimal
 // and the suffix. False when no storage can be had.
 bool name_new_file(Text& name, std::string_view target, std::uint32_t number) {
-    std::string_view folder = target;
-    folder.remove_suffix(last_name_part(target).size());
+    const std::string_view folder = folder_part(target);
     if (!name.resize(0) || !name.reserve(folder.size() + NewFileNameLength)) return false;
     name.append(folder).append(NewFilePrefix);
     append_hex(name, number, NewFileNameDigits);
