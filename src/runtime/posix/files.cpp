@@ -20,6 +20,7 @@
 
 namespace {
 
+using c_library::outcome_of;
 using c_library::reason_of_errno;
 
 // An open takes the lowest free descriptor, so a file that gets 0, 1 or 2
@@ -111,7 +112,6 @@ FileIdentity identity_of(const struct stat& status) {
     return {kind, status.st_dev, status.st_ino, true, rights};
 }
 
-Outcome outcome_of(bool succeeded) { return {succeeded, succeeded ? Reason{} : reason_of_errno()}; }
 
 }  // namespace
 
@@ -175,10 +175,7 @@ Outcome posix_set_rights(FILE* stream, const FileRights& rights) {
 
 Outcome posix_replace_name(const char* from, const char* to) { return outcome_of(rename(from, to) == 0); }
 
-Outcome posix_remove_name(const char* name) {
-    if (unlink(name) == 0) return {true, {}};
-    return {false, reason_of_errno()};
-}
+Outcome posix_remove_name(const char* name) { return outcome_of(unlink(name) == 0); }
 
 // The clock, read without a system call, and where this process's stack
 // lies, which address-space randomisation moves from one process to the
