@@ -57,12 +57,20 @@ bool identify_disk_file(HANDLE file, FileIdentity* identity) {
     return true;
 }
 
+// The name opened as msvcrt.dll's _open opens it, through the narrow call
+// in the code page, but for its attributes alone and sharing everything,
+// so that it disturbs no stream open on the file.
+HANDLE open_for_attributes(const char* name, DWORD flags) {
+    return CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, flags | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 // A name that leads to no file gives the contract's ENOENT, in place of the
 // system's ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
 Reason reason_of_a_missing_name() {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {ReasonSource::CLibrary, ENOENT};
-    return {ReasonSource::System, static_cast<std::int32_t>(error)};
+    return reason_of_system(error);
 }
 
 }  // namespace
@@ -123,15 +131,11 @@ FileLook windows_identify_file(FILE* stream) {
     return {true, identity, {}};
 }
 
-// The name is opened as msvcrt.dll's _open opens it, through the narrow
-// call in the code page, but for its attributes alone and sharing
-// everything, so that it disturbs no stream open on the file; a final
-// reparse point, a symbolic link or a junction, is opened itself. NUL, a
-// COM port or the console is no disk file, as windows_identify_file says.
+// A final reparse point, a symbolic link or a junction, is opened itself.
+// NUL, a COM port or the console is no disk file, as windows_identify_file
+// says.
 NameLook windows_identify_name(const char* name) {
-    const HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                    nullptr);
+    const HANDLE file = open_for_attributes(name, FILE_FLAG_OPEN_REPARSE_POINT);
     if (file == INVALID_HANDLE_VALUE) return {false, false, {}, 0, reason_of_a_missing_name()};
     NameLook look{true, false, {}, 0, {}};
     FILE_ATTRIBUTE_TAG_INFO tag;
@@ -159,8 +163,7 @@ NameLook windows_identify_name(const char* name) {
 // the \\?\ before a drive letter is left out, so that the name reads as
 // the user's do.
 Outcome windows_link_target(const char* name, char* target, std::size_t capacity) {
-    const HANDLE file = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = open_for_attributes(name, 0);
     if (file == INVALID_HANDLE_VALUE) return {false, reason_of_system()};
     char final_name[MAX_PATH * 4];
     const DWORD length = GetFinalPathNameByHandleA(file, final_name, sizeof final_name, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -185,7 +188,7 @@ Opened windows_create_new_file(const char* name) {
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return {nullptr, {ReasonSource::CLibrary, EEXIST}};
-        return {nullptr, {ReasonSource::System, static_cast<std::int32_t>(error)}};
+        return {nullptr, reason_of_system(error)};
     }
     forget_reason();
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_TEXT);
@@ -236,7 +239,7 @@ Outcome windows_replace_name(const char* from, const char* to) {
         if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return {true, {}};
         const DWORD error = GetLastError();
         if (attempt == MoveAttempts || !may_succeed_later(error, to)) {
-            return {false, {ReasonSource::System, static_cast<std::int32_t>(error)}};
+            return {false, reason_of_system(error)};
         }
         Sleep(MoveWaitMilliseconds);
     }

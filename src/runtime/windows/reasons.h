@@ -20,4 +20,5 @@ inline Reason reason_of_c_library() {
     if (_doserrno != 0) return {ReasonSource::System, static_cast<std::int32_t>(_doserrno)};
     return {ReasonSource::CLibrary, errno};
 }
-inline Reason reason_of_system() { return {ReasonSource::System, static_cast<std::int32_t>(GetLastError())}; }
+inline Reason reason_of_system(DWORD error) { return {ReasonSource::System, static_cast<std::int32_t>(error)}; }
+inline Reason reason_of_system() { return reason_of_system(GetLastError()); }
