@@ -131,6 +131,14 @@ TEST(ConversionRun, EndsAsTheCommandLineDecides) {
         {"missing file", {"nothing.raw"}, BadFilename, 1, {}, {"no file \"nothing.raw\" to convert"}},
         {"directory", {"dir"}, BadFilename, 1, {}, {"no file \"dir\" to convert: it is a folder"}},
         {"empty argument", {""}, BadFilename, 1, {}, {"no file \"\" to convert"}},
+        // The line on standard error cannot clear a terminal, by C0 or C1 controls.
+        {"name with controls", {"\x1b[2J\xc2\x9b" "H.raw"}, BadFilename, 1, {},
+         {"no file \"\\x1b[2J\\xc2\\x9bH.raw\" to convert"}},
+#ifndef _WIN32
+        // A Windows command line holds characters, and no byte of its own.
+        {"name with a C1 control as a byte", {"\x9b" "2J.raw"}, BadFilename, 1, {},
+         {"no file \"\\x9b2J.raw\" to convert"}},
+#endif
         {"wildcard that matches nothing", {"*.none"}, BadFilename, 1, {}, {"no file \"*.none\" to convert"}},
         {"wildcard input", {"*.raw"}, converting_line("*.raw") + TrapLines, 1, {}, {"cannot open \"*.raw\"", ENOENT}},
         {"upper-case switch", {"ball.raw", "-O", "out"}, trapped_ball, 1, {}, {"the second argument is \"-O\"" + OnlyDashO}},

@@ -126,4 +126,33 @@ TEST(TextNumbers, AreWrittenInFull) {
     }
 }
 
+// A quoted name stays one line and cannot steer a terminal: every control,
+// C0, DEL or C1, in UTF-8 or as a byte of its own, is escaped; the bytes of
+// every other character, valid UTF-8 or not, stay as they are.
+TEST(QuotedName, EscapesEveryControlAndKeepsEveryCharacter) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"quote, backslash, CR, LF, tab", "a\"b\\c\rd\ne\tf", "\"a\\\"b\\\\c\\rd\\ne\\tf\""},
+        {"other C0 controls and DEL", std::string("\x00\x1b[2J\x7f", 6), "\"\\x00\\x1b[2J\\x7f\""},
+        {"C1 controls in UTF-8", "sprite\xc2\x9b" "2J\xc2\x80\xc2\x9f", "\"sprite\\xc2\\x9b2J\\xc2\\x80\\xc2\\x9f\""},
+        {"C1 controls as bytes of their own", "a\x9b" "b\x80\x9f", "\"a\\x9bb\\x80\\x9f\""},
+        {"a C1 byte after a lead that calls for more", "\xe2\x9b", "\"\xe2\\x9b\""},
+        {"characters next to C1 controls", "\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
+        {"continuation bytes of a character", "\xe2\x80\x9c\xed\x9f\xbf", "\"\xe2\x80\x9c\xed\x9f\xbf\""},
+        {"bytes no character takes in", "\xa0\xff\xc0\xaf", "\"\xa0\xff\xc0\xaf\""},
+        {"a surrogate's encoding", "\xed\xa0\x80", "\"\xed\xa0\\x80\""},
+        {"a lead at the end", "x\xc2", "\"x\xc2\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Text line;
+        append_quoted(line, c.name);
+        EXPECT_EQ(line.view(), c.quoted);
+    }
+}
+
 }  // namespace

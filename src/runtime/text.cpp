@@ -122,6 +122,14 @@ void append_hex(Text& text, std::uint32_t value, int digits) {
 
 namespace {
 
+void append_hex_escape(Text& line, unsigned char byte) {
+    line.append("\\x");
+    append_hex(line, byte, 2);
+}
+
+// One byte that stands alone: ASCII, or a byte that no UTF-8 character
+// takes in. Control bytes are escaped, and so are 0x80 to 0x9F, which a
+// terminal may read as C1 controls as it reads the ones below 0x20.
 void append_escaped(Text& line, unsigned char byte) {
     switch (byte) {
         case '"': line.append("\\\""); return;
@@ -130,19 +138,63 @@ void append_escaped(Text& line, unsigned char byte) {
         case '\n': line.append("\\n"); return;
         case '\t': line.append("\\t"); return;
     }
-    if (byte >= 0x20 && byte != 0x7f) {
+    const bool control = byte < 0x20 || byte == 0x7f || (byte >= 0x80 && byte <= 0x9f);
+    if (control) {
+        append_hex_escape(line, byte);
+    } else {
         line.append(static_cast<char>(byte));
-        return;
     }
-    line.append("\\x");
-    append_hex(line, byte, 2);
+}
+
+// The length of the UTF-8 character of two bytes or more that starts
+// `bytes`, or 0 when none does: a lead byte and the continuation bytes it
+// calls for, in the ranges that give the shortest form of a character
+// outside the surrogates.
+std::size_t utf8_character_length(std::string_view bytes) {
+    struct Lead {
+        unsigned char first, last;  // the lead bytes
+        unsigned char low, high;    // the range of the byte after the lead
+        std::size_t length;
+    };
+    static constexpr Lead Leads[] = {
+        {0xc2, 0xdf, 0x80, 0xbf, 2}, {0xe0, 0xe0, 0xa0, 0xbf, 3}, {0xe1, 0xec, 0x80, 0xbf, 3},
+        {0xed, 0xed, 0x80, 0x9f, 3}, {0xee, 0xef, 0x80, 0xbf, 3}, {0xf0, 0xf0, 0x90, 0xbf, 4},
+        {0xf1, 0xf3, 0x80, 0xbf, 4}, {0xf4, 0xf4, 0x80, 0x8f, 4},
+    };
+    const auto byte_at = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    for (const Lead& lead : Leads) {
+        if (byte_at(0) < lead.first || byte_at(0) > lead.last) continue;
+        if (bytes.size() < lead.length || byte_at(1) < lead.low || byte_at(1) > lead.high) return 0;
+        for (std::size_t at = 2; at < lead.length; ++at) {
+            if ((byte_at(at) & 0xc0) != 0x80) return 0;
+        }
+        return lead.length;
+    }
+    return 0;
 }
 
 }  // namespace
 
 void append_quoted(Text& line, std::string_view name) {
     line.append('"');
-    for (const char byte : name) append_escaped(line, static_cast<unsigned char>(byte));
+    while (!name.empty()) {
+        const std::size_t length = utf8_character_length(name);
+        if (length == 0) {
+            append_escaped(line, static_cast<unsigned char>(name[0]));
+            name.remove_prefix(1);
+            continue;
+        }
+        // U+0080 to U+009F are the C1 controls: C2 80 to C2 9F.
+        const bool c1_control = length == 2 && static_cast<unsigned char>(name[0]) == 0xc2 &&
+                                static_cast<unsigned char>(name[1]) <= 0x9f;
+        if (c1_control) {
+            append_hex_escape(line, static_cast<unsigned char>(name[0]));
+            append_hex_escape(line, static_cast<unsigned char>(name[1]));
+        } else {
+            line.append(name.substr(0, length));
+        }
+        name.remove_prefix(length);
+    }
     line.append('"');
 }
 

@@ -71,8 +71,10 @@ void append_hex(Text& text, std::uint32_t value, int digits);
 // Appends `name` in double quotes, by the one rule of every line on
 // standard error, so that the line stays one line and shows the name
 // unmistakably: a double quote or a backslash gets a backslash before it,
-// CR, LF and tab are \r, \n and \t, and every other control byte and DEL is
-// \x and two hexadecimal digits.
+// CR, LF and tab are \r, \n and \t, and every other control is \x and two
+// hexadecimal digits for each of its bytes: the bytes below 0x20, DEL, and
+// the C1 controls, U+0080 to U+009F in UTF-8 or 0x80 to 0x9F as a byte
+// that no UTF-8 character takes in. Every other byte stays as it is.
 void append_quoted(Text& line, std::string_view name);
 
 // The same for UTF-16 units, where a character outside ASCII is \u and four
