@@ -1,7 +1,7 @@
 # Install rules and packages.
 #
-# Linux: bin/glyphform, the man page and the licence as the Debian copyright
-# file; `cpack` in the build folder makes a .deb.
+# Linux: bin/glyphform, the man page, the licence as the Debian copyright
+# file and the examples; `cpack` in the build folder makes a .deb.
 # Windows: glyphform.exe, README.txt (the guide for Windows users, with the
 # CR LF line ends of a Windows text file) and LICENSE side by side at the top
 # of the install tree; `cpack` in the build folder makes a .zip of them, the
@@ -16,6 +16,8 @@ else()
   install(TARGETS glyphform RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES docs/glyphform.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  install(FILES examples/ball.raw examples/ball.raw.out examples/sheet.raw examples/Makefile examples/show-sprite.a
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()
 
 set(CPACK_PACKAGE_NAME glyphform)
