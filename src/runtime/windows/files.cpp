@@ -110,7 +110,7 @@ bool windows_file_index(std::intptr_t handle, std::uint64_t* index) {
 // system's ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
 Opened windows_open_existing_file(const char* name, FileAccess access, FileForm form) {
     Opened existing = open_descriptor(name, access, form, 0);
-    if (existing.stream == nullptr && errno == ENOENT) existing.reason = {ReasonSource::CLibrary, ENOENT};
+    if (existing.stream == nullptr && c_library_error() == ENOENT) existing.reason = {ReasonSource::CLibrary, ENOENT};
     return existing;
 }
 
@@ -118,7 +118,7 @@ Opened windows_open_existing_file(const char* name, FileAccess access, FileForm 
 // system's ERROR_FILE_EXISTS.
 Opened windows_create_missing_file(const char* name, FileAccess access, FileForm form) {
     Opened created = open_descriptor(name, access, form, _O_CREAT | _O_EXCL);
-    if (created.stream == nullptr && errno == EEXIST) created.reason = {ReasonSource::CLibrary, EEXIST};
+    if (created.stream == nullptr && c_library_error() == EEXIST) created.reason = {ReasonSource::CLibrary, EEXIST};
     return created;
 }
 
@@ -253,9 +253,11 @@ std::uint32_t windows_unique_seed() {
     return GetCurrentProcessId() * 2654435761u ^ static_cast<std::uint32_t>(now.QuadPart);
 }
 
-// The narrow call, as the name was opened.
+// The narrow call, as the name was opened. An interruption removes names
+// on a thread of its own, so the reason is read where that thread keeps it.
 Outcome windows_remove_name(const char* name) {
-    forget_reason();
+    const ReasonPlaces own = this_thread_reasons();
+    forget_reason(own);
     if (_unlink(name) == 0) return {true, {}};
-    return {false, reason_of_c_library()};
+    return {false, reason_of_c_library(own)};
 }

@@ -74,7 +74,7 @@ Opened open_pipe(const char* command) {
 CommandEnd close_pipe(FILE* stream) {
     forget_reason();
     const int status = _pclose(stream);
-    if (status == -1 && (errno != 0 || _doserrno != 0)) return {false, 0, reason_of_c_library()};
+    if (status == -1 && (c_library_error() != 0 || system_error() != 0)) return {false, 0, reason_of_c_library()};
     return {true, status, {}};
 }
 
@@ -104,7 +104,7 @@ static_assert(SystemBrokenPipe == ERROR_BROKEN_PIPE && SystemNoData == ERROR_NO_
 
 WriteResult write_result(bool succeeded) {
     if (succeeded) return {WriteOutcome::Written, {}};
-    return {failed_write_outcome(errno, static_cast<std::uint32_t>(_doserrno)), reason_of_c_library()};
+    return {failed_write_outcome(c_library_error(), system_error()), reason_of_c_library()};
 }
 
 WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
@@ -176,6 +176,8 @@ bool write_console_wide(ConsoleHandle handle, const char16_t* units, std::uint32
 }
 
 }  // namespace
+
+const ReasonPlaces run_thread_reasons = this_thread_reasons();
 
 Platform platform = {
     .command_line = windows_command_line,

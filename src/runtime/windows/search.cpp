@@ -68,7 +68,7 @@ std::intptr_t windows_find_first(const char* pattern, FoundEntry* entry) {
         }
         search = _wfindfirst(wide, &found);
     }
-    const Reason reason = errno == ENOENT ? Reason{ReasonSource::CLibrary, ENOENT} : reason_of_c_library();
+    const Reason reason = c_library_error() == ENOENT ? Reason{ReasonSource::CLibrary, ENOENT} : reason_of_c_library();
     free(wide);
     if (search >= 0) {
         copy_entry(found, entry);
