@@ -87,10 +87,24 @@ Outcome seek(FILE* stream, long offset) {
     return {false, reason_of_c_library()};
 }
 
+// The stream's error flag, as ferror reads it, without a call.
+bool stream_failed(const FILE* stream) { return (stream->_flag & _IOERR) != 0; }
+
+// The conversion reads its bytes one at a time. mingw's _getc_nolock takes
+// one from the stream's buffer in the program itself and calls msvcrt.dll
+// (_filbuf) only to fill the buffer, where fread is a call for every byte.
+// The run's thread alone uses the streams, so their lock is not needed.
 ReadResult read_stream(void* bytes, std::size_t count, FILE* stream) {
     forget_reason();
-    const std::size_t delivered = std::fread(bytes, 1, count, stream);
-    if (delivered < count && std::ferror(stream)) return {0, reason_of_c_library()};
+    std::size_t delivered = 0;
+    if (count == 1) {
+        const int byte = _getc_nolock(stream);
+        if (byte != EOF) *static_cast<unsigned char*>(bytes) = static_cast<unsigned char>(byte);
+        delivered = byte != EOF ? 1 : 0;
+    } else {
+        delivered = std::fread(bytes, 1, count, stream);
+    }
+    if (delivered < count && stream_failed(stream)) return {0, reason_of_c_library()};
     return {delivered, {}};
 }
 
@@ -107,9 +121,26 @@ WriteResult write_result(bool succeeded) {
     return {failed_write_outcome(c_library_error(), system_error()), reason_of_c_library()};
 }
 
+// The sprite is written in pieces of one or two bytes: a "$", a value, a
+// comma. Such a piece goes into the stream's buffer byte by byte through
+// mingw's _putc_nolock, in the program itself, which calls msvcrt.dll
+// (_flsbuf) only when the buffer is full or not yet made, as fwrite does:
+// a failure is the same failure. The buffer holds the bytes as handed
+// over, and a text stream turns LF into CR LF below it, after either.
+constexpr std::size_t LongestShortWrite = 8;
+
+bool put_bytes(const void* bytes, std::size_t count, FILE* stream) {
+    if (count == 0 || count > LongestShortWrite) return fwrite(bytes, count, 1, stream) == 1;
+    const unsigned char* byte = static_cast<const unsigned char*>(bytes);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (_putc_nolock(byte[at], stream) == EOF) return false;
+    }
+    return true;
+}
+
 WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
     forget_reason();
-    return write_result(fwrite(bytes, count, 1, stream) == 1);
+    return write_result(put_bytes(bytes, count, stream));
 }
 
 // msvcrt.dll's fclose reports success over a flush that failed, so a close
@@ -118,7 +149,7 @@ WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
 WriteResult flush(FILE* stream) {
     forget_reason();
     if (fflush(stream) != 0) return write_result(false);
-    return {ferror(stream) ? WriteOutcome::Failed : WriteOutcome::Written, {}};
+    return {stream_failed(stream) ? WriteOutcome::Failed : WriteOutcome::Written, {}};
 }
 
 // The system's message, in the code page, without the line end it closes
