@@ -8,8 +8,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-
 namespace {
 
 constexpr int InterruptionSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -61,13 +59,17 @@ void posix_catch_interruptions(void (*hook)()) {
     }
 }
 
+// The fences keep the compiler from moving the calls between hold and
+// release out of the stretch. They are the compiler's own, which
+// std::atomic_signal_fence is too: <atomic> brings the C++ library's thread
+// support, made for glibc, which a build on musl cannot compile.
 void posix_hold_interruptions() {
     held = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
 }
 
 void posix_release_interruptions() {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
     held = 0;
     const int signal = waiting_signal;
     if (signal != 0 && interruption_hook != nullptr) end_by(signal);
