@@ -57,7 +57,7 @@ TEST(ChildProcess, AStartedChildHasNoStartFailure) {
 TEST(ChildProcess, AnotherUserStartsTheSuitesPrograms) {
     ScratchDirectory folder;
     as_unprivileged_user(folder.path(), [&] {
-        for (const fs::path program : {GLYPHFORM_PROGRAM, RUNTIME_PROBE, COPY_INPUT}) {
+        for (const fs::path program : {GLYPHFORM_PROGRAM, REASON_TEXT, RUNTIME_PROBE, COPY_INPUT}) {
             SCOPED_TRACE(program);
             EXPECT_EQ(access(program_to_start(program).c_str(), X_OK), 0);
         }

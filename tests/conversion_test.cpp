@@ -444,7 +444,7 @@ TEST(ConversionRun, TellsWhyNoInputWasFound) {
         fs::permissions(folder / "locked", fs::perms::owner_all, fs::perm_options::replace);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(first_line(run.error), "glyphform: no file \"locked/ball.raw\" to convert: " +
-                                             std::string(std::strerror(EACCES)) + "\n");
+                                             program_reason(EACCES) + "\n");
     });
 }
 
@@ -507,7 +507,7 @@ TEST(ConversionRun, RefusesAnOutputInAFolderWhereNoNewFileCanBeMade) {
         fs::permissions(folder / "locked", fs::perms::owner_all);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(first_line(run.error), "glyphform: cannot make a new file beside \"locked/x.asm\" to replace it: " +
-                                             std::string(std::strerror(EACCES)) + "\n");
+                                             program_reason(EACCES) + "\n");
         EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}, {"locked/x.asm", "OLD"}}));
     });
 }

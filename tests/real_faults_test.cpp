@@ -496,7 +496,7 @@ TEST(RealFault, FileSizeLimitLeavesALinkedOutputAsItWas) {
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.output, Banner + Converting + TrapLines);
         EXPECT_EQ(first_line(run.error),
-                  "glyphform: cannot write the lines to \"out.asm\": " + std::string(std::strerror(EFBIG)) + "\n");
+                  "glyphform: cannot write the lines to \"out.asm\": " + program_reason(EFBIG) + "\n");
         EXPECT_EQ(fs::is_symlink(folder / "out.asm"), symbolic);
         EXPECT_EQ(read_file(folder / "out.asm"), "OLD\n");
         Files expected{{"ball.raw", sprite}, {"other.asm", "OLD\n"}};

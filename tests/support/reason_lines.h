@@ -5,8 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <map>
 #include <string>
+
+#include "support/child_process.h"
+
+// The C library's text for the errno value `error` as the program gives it,
+// from REASON_TEXT, built and linked as the program is: the program may
+// carry another C library than this test program (musl, where this one has
+// glibc), whose texts differ. Each text is asked for once in a process.
+inline std::string program_reason(int error) {
+    static std::map<int, std::string> known;
+    auto found = known.find(error);
+    if (found == known.end()) {
+        const ProcessResult run = run_program(REASON_TEXT, {std::to_string(error)});
+        EXPECT_EQ(run.exit_code, 0) << "no text for error " << error << ": " << run.error;
+        found = known.emplace(error, run.output).first;
+    }
+    return found->second;
+}
 
 // The first line of `text`, LF included: a coverage build's child that may
 // not write its counters, or that meets a file-size limit, says so after
@@ -22,8 +39,8 @@ struct Said {
 };
 
 // Whether `text` is `before` and then what `said` says. The program sets no
-// locale, so on POSIX the reason is the C library's text for the C locale,
-// the one std::strerror gives here. On Windows it is the system's message,
+// locale, so on POSIX the reason is its C library's text for the C locale,
+// the one program_reason gives. On Windows it is the system's message,
 // in the language of the system, so any text on the rest of the line stands
 // for it, but for a carriage return: the line ends in LF alone, whatever the
 // system's message ended with.
@@ -43,7 +60,7 @@ inline ::testing::AssertionResult says(const std::string& text, const Said& said
                   text.find('\r', expected.size()) == std::string::npos;
         expected += "<the system's reason>\n";
 #else
-        expected += "glyphform: " + said.what + ": " + std::strerror(said.error) + "\n";
+        expected += "glyphform: " + said.what + ": " + program_reason(said.error) + "\n";
         matches = text == expected;
 #endif
     }

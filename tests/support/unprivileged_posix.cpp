@@ -47,7 +47,7 @@ bool copy_programs(const fs::path& folder) {
                                         fs::perms::others_read | fs::perms::others_exec;
     std::error_code failed;
     fs::permissions(folder, everyone_runs, failed);
-    for (const fs::path program : {GLYPHFORM_PROGRAM, RUNTIME_PROBE, COPY_INPUT, INHERITED_FILES}) {
+    for (const fs::path program : {GLYPHFORM_PROGRAM, REASON_TEXT, RUNTIME_PROBE, COPY_INPUT, INHERITED_FILES}) {
         if (failed) break;
         const fs::path copy = folder / program.filename();
         if (fs::copy_file(program, copy, failed)) fs::permissions(copy, everyone_runs, failed);
