@@ -109,7 +109,7 @@ TEST_F(ChannelClose, CloseReportsTheLinesAFullDeviceLost) {
 // A standard stream's close sends its lines on and judges whether they
 // reached the stream, which stays open: it belongs to the process.
 TEST_F(ChannelClose, StandardStreamCloseReportsALostLineAndKeepsTheStream) {
-    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    StandardOutputOverride standard_output(fake_output_stream);
     PlatformOverride close(&Platform::close_file, counted_close_file);
     ASSERT_EQ(open_channel(1, "CON:", Output), NoError);
     {
@@ -157,7 +157,7 @@ TEST_F(ChannelClose, AFailedCloseRemovesANewFileWhoseNameTookStorage) {
 
 // A lost line of CON: or ERR: is told of the stream it went to.
 TEST_F(ChannelClose, ALostLineNamesTheStandardStreamItWentTo) {
-    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    StandardOutputOverride standard_output(fake_output_stream);
     PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
     const std::string full = std::strerror(ENOSPC);
     for (const auto& [device, stream] : {std::pair{"CON:", "standard output"}, std::pair{"ERR:", "standard error"}}) {

@@ -31,7 +31,7 @@ TEST_F(ChannelDevices, DeviceNamesInAnyLetterCaseUseTheStandardStreams) {
         {"CONS:", false},     {"cons:", false},     {"CON:", false}, {"Con:", false},
         {"\\DEV\\CON", false}, {"\\dev\\cOn", false}, {"ERR:", true},  {"eRr:", true},
     };
-    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    StandardOutputOverride standard_output(fake_output_stream);
     PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
     PlatformOverride close(&Platform::close_file, counted_close_file);
     std::string expected_output, expected_error;

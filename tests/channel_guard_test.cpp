@@ -90,7 +90,7 @@ protected:
 // number, is refused under every name it has, and keeps its bytes.
 TEST_F(ChannelGuard, OutputRefusesTheFileAnOpenChannelHolds) {
     fs::create_directory(scratch / "sprites");
-    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    StandardOutputOverride standard_output(fake_output_stream);
     for (ChannelNumber holder : {1, 200}) {
         SCOPED_TRACE(holder);
         // The last round replaced the input with a new file, which the old
@@ -296,7 +296,7 @@ TEST(FilesOnTwoFileSystems, WithOneInodeNumberAreTwoFiles) {
 // The program's own standard output or error, when it is a file, holds the
 // messages written so far: an Output on it is refused and empties nothing.
 TEST_F(ChannelGuard, OutputRefusesTheFileOfAStandardStream) {
-    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    StandardOutputOverride standard_output(fake_output_stream);
     PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
     for (const char* stream : {"fake output", "fake error"}) {
         SCOPED_TRACE(stream);
@@ -317,7 +317,7 @@ TEST_F(ChannelGuard, StandardStreamOnAChannelsFileIsRefused) {
     std::fclose(fakes.error);
     fakes.output = fakes.error = std::fopen(path("input").c_str(), "ab");
     ASSERT_NE(fakes.output, nullptr);
-    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    StandardOutputOverride standard_output(fake_output_stream);
     PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
     ASSERT_EQ(open_channel(5, path("input"), Binary), NoError);
     for (const char* device : {"CON:", "ERR:", "cons:", "\\dev\\con"}) {
@@ -335,7 +335,7 @@ TEST_F(ChannelGuard, StandardStreamOnAChannelsFileIsRefused) {
 // A standard stream the platform cannot identify is nobody's file, or
 // every output of such a run would be refused.
 TEST_F(ChannelGuard, StandardStreamThatCannotBeIdentifiedStopsNothing) {
-    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    StandardOutputOverride standard_output(fake_output_stream);
     PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
     PlatformOverride identify(&Platform::identify_file, identify_all_but_the_standard_streams);
     write_file(path("input"), "INPUT");
@@ -382,7 +382,7 @@ TEST_F(ChannelGuard, DeviceOrFifoIsNobodysFileAndIsNeverEmptied) {
         fakes.output = std::fopen(c.name.c_str(), "ab");
         ASSERT_NE(fakes.output, nullptr);
         {
-            PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+            StandardOutputOverride standard_output(fake_output_stream);
             EXPECT_EQ(open_channel(5, "CON:", Output), NoError);
         }
         EXPECT_EQ(close_channel(0), NoError);

@@ -229,7 +229,7 @@ TEST_F(ChannelOpen, ExistingChannelTakesOnlyARegularFileThatIsThere) {
 
 TEST_F(ChannelOpen, OnlyFileStreamsGetTheChannelBuffer) {
     PlatformOverride buffer(&Platform::set_buffer, recording_set_buffer);
-    PlatformOverride standard_output(&Platform::standard_output_stream, fake_output_stream);
+    StandardOutputOverride standard_output(fake_output_stream);
     ASSERT_EQ(open_channel(1, path("file"), Binary), NoError);
     ASSERT_EQ(open_channel(2, path("text"), Output), NoError);
     ASSERT_EQ(open_channel(3, "CON:", Output), NoError);

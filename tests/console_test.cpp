@@ -54,9 +54,12 @@ struct FakeConsole {
     int fail_from_write = -1;                  // index of the first failing write
     bool get_mode_fails = false;
     bool set_mode_fails = false;
+    FileKind output_file = FileKind::Other;  // what standard output stands on
 };
 
 FakeConsole fake;
+
+FileLook fake_identify(std::FILE*) { return {true, {fake.output_file, 1, 1}, {}}; }
 
 // UTF-16 as UTF-8, so that what a console window was given compares with
 // the texts of the tests.
@@ -192,7 +195,37 @@ protected:
     PlatformOverride<decltype(Platform::write_console_wide)> write_wide_{&Platform::write_console_wide,
                                                                          fake_write_wide};
     PlatformOverride<decltype(Platform::to_wide)> to_wide_{&Platform::to_wide, fake_to_wide};
+    PlatformOverride<decltype(Platform::identify_file)> identify_{&Platform::identify_file, fake_identify};
 };
+
+// Text for a regular file waits until the run knows that the file may take
+// it, then leaves whole, in one write; or it is dropped with all that
+// follows. A terminal or a pipe gets every piece at once.
+TEST_F(Console, HoldsTextForARegularFileUntilItIsReleased) {
+    fake.output_file = FileKind::Regular;
+    start_console();
+    print_text(0, "Banner", true);
+    print_text(0, "Converting", true);
+    EXPECT_TRUE(fake.writes.empty());
+    release_console_text();
+    EXPECT_EQ(fake.writes, std::vector<std::string>{"Banner\nConverting\n"});
+    print_text(0, "Done!", false);
+    EXPECT_EQ(fake.writes, (std::vector<std::string>{"Banner\nConverting\n", "Done!"}));
+
+    fake = FakeConsole{};
+    fake.output_file = FileKind::Regular;
+    start_console();
+    print_text(0, "Banner", true);
+    silence_console();
+    print_text(0, "Fatal", true);
+    release_console_text();
+    EXPECT_TRUE(fake.writes.empty());
+
+    fake = FakeConsole{};
+    start_console();
+    print_text(0, "Banner", false);
+    EXPECT_EQ(fake.writes, std::vector<std::string>{"Banner"});
+}
 
 TEST_F(Console, WritesTextAndLineEndRawAsTwoWrites) {
     print_text(0, "Done!", true);

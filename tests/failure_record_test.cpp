@@ -55,6 +55,8 @@ TEST(FailureLine, PutsTheSubjectTheNumberAndTheReasonIntoEachWording) {
          "\"log\" is where standard output goes; it cannot be the output too"},
         {FailedAct::IsStandardError, FailedOn::File, "log", {}, 0,
          "\"log\" is where standard error goes; it cannot be the output too"},
+        {FailedAct::IsStandardOutputsFile, FailedOn::File, "in.raw", {}, 0,
+         "\"in.raw\" is where standard output goes; it cannot be the input too"},
         {FailedAct::CreateBeside, FailedOn::File, "x.asm", {}, 0, "cannot make a new file beside \"x.asm\" to replace it"},
         {FailedAct::TakeRights, FailedOn::File, "x.asm", {}, 0,
          "cannot give the new file for \"x.asm\" the old one's permissions"},

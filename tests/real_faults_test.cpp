@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -541,32 +542,96 @@ void expect_failed_run(const std::string& command, const std::string& output, co
 }
 
 // A standard stream that stands on the input: the lines that CON: or ERR:
-// sent there would land in the input and be read back as sprite bytes. The
-// channel is refused and the run ends in the trap; the console messages go
-// wherever the caller sent standard output, as always, but the line that
-// says why never goes into the input.
+// sent there would land in the input and be read back as sprite bytes.
+// ERR: is refused as the lines' channel; standard output on the input
+// refuses the input itself, when it is opened. The line that says why never
+// goes into the input, and nor does the console text.
 TEST(StandardStreamOnTheInput, IsRefusedAsTheLinesChannel) {
     struct Case {
         const char* what;
         std::string command;
-        std::string input_after;
         std::string output;  // captured standard output
         Said said = {};      // on the captured standard error
     };
     const std::string trapped = Banner + Converting + TrapLines;
-    const Said output_on_the_input = {"standard output goes to the input file; nothing is written there"};
+    const Said output_on_the_input = {"\"ball.raw\" is where standard output goes; it cannot be the input too"};
     const Case cases[] = {
-        {"ERR: on 2>>", "ball.raw -o ERR: 2>>ball.raw", Sprite, trapped},
-        {"CON: on 1>>", "ball.raw -o CON: >>ball.raw", Sprite + trapped, "", output_on_the_input},
+        {"ERR: on 2>>", "ball.raw -o ERR: 2>>ball.raw", trapped},
+        {"CON: on 1>>", "ball.raw -o CON: >>ball.raw", "", output_on_the_input},
 #ifndef _WIN32
-        {"ERR: on 2<>", "ball.raw -o ERR: 2<>ball.raw", Sprite, trapped},
-        {"CON: on 1<>, messages over the input's start", "ball.raw -o CON: 1<>ball.raw", trapped, "",
-         output_on_the_input},
+        {"ERR: on 2<>", "ball.raw -o ERR: 2<>ball.raw", trapped},
+        {"CON: on 1<>", "ball.raw -o CON: 1<>ball.raw", "", output_on_the_input},
 #endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        expect_failed_run(c.command, c.output, c.said, c.input_after);
+        expect_failed_run(c.command, c.output, c.said, Sprite);
+    }
+}
+
+// Nothing the program writes reaches the file it converts, whichever way a
+// run ends and whichever standard stream stands on the input, read and
+// written or appended to: the input keeps its bytes and its time. Console
+// text would land in it, so standard output there fails every run that
+// names it; standard error there takes nothing, which only a run that
+// succeeds can bear.
+TEST(TheInput, IsNeverWrittenWhereverTheStandardStreamsStand) {
+    struct Kind {
+        const char* what;
+        std::string arguments;
+        bool succeeds;
+    };
+    const Kind kinds[] = {
+        {"a conversion", "ball.raw -o out.asm", true},
+        {"a conversion to CON:", "ball.raw -o CON:", true},
+        {"a conversion to ERR:", "ball.raw -o ERR:", false},
+        {"an output that cannot be created", "ball.raw -o nowhere/out.asm", false},
+#ifdef _WIN32
+        {"a full device", "ball.raw -o Z:\\dev\\full", false},
+#else
+        {"a full device", "ball.raw -o /dev/full", false},
+#endif
+        {"a command that fails", "ball.raw -o \"PIPE:exit 3\"", false},
+        {"a second argument that is not -o", "ball.raw -x y", false},
+        {"an input named by a pattern", "\"*.raw\"", false},
+        {"an output that is the input", "ball.raw -o ball.raw", false},
+        {"an output name with a wildcard", "ball.raw -o out?.asm", false},
+    };
+    struct Stream {
+        const char* redirection;
+        bool output;  // standard output, else standard error
+    };
+    const Stream streams[] = {
+        {">>ball.raw", true},
+        {"2>>ball.raw", false},
+#ifndef _WIN32
+        {"1<>ball.raw", true},
+        {"2<>ball.raw", false},
+#endif
+    };
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    for (const Stream& stream : streams) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.what) + " with " + stream.redirection);
+            ScratchDirectory folder;
+            write_file(folder / "ball.raw", Sprite);
+            fs::last_write_time(folder / "ball.raw", old_time);
+            const auto time_before = fs::last_write_time(folder / "ball.raw");  // as the file system keeps it
+            const ProcessResult run = run_through_shell(folder, kind.arguments + " " + stream.redirection);
+            EXPECT_EQ(read_file(folder / "ball.raw"), Sprite);
+            EXPECT_EQ(fs::file_size(folder / "ball.raw"), Sprite.size());
+            EXPECT_EQ(fs::last_write_time(folder / "ball.raw"), time_before);
+            const bool succeeds = kind.succeeds && !stream.output;
+            EXPECT_EQ(run.exit_code, succeeds ? 0 : 1);
+            // What the other stream got: the console text, or one line that
+            // says why.
+            if (stream.output) {
+                EXPECT_EQ(std::count(run.error.begin(), run.error.end(), '\n'), 1) << run.error;
+                EXPECT_EQ(run.error.rfind("glyphform: ", 0), 0u) << run.error;
+            } else {
+                EXPECT_EQ(run.output.rfind(Banner + "Converting ", 0), 0u) << run.output;
+            }
+        }
     }
 }
 

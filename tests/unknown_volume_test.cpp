@@ -28,8 +28,9 @@ std::FILE* standard_output = nullptr;  // stands in for the redirected stream
 std::FILE* standard_error = nullptr;
 bool every_volume_unknown = false;     // else only the standard streams' are
 
-std::FILE* fake_standard_output() { return standard_output; }
-std::FILE* fake_standard_error() { return standard_error; }
+// The real streams until redirect() swaps them.
+std::FILE* fake_standard_output() { return standard_output != nullptr ? standard_output : real.standard_output_stream(); }
+std::FILE* fake_standard_error() { return standard_error != nullptr ? standard_error : real.standard_error_stream(); }
 
 // The real identity, less the volume where it is unknown; 0 stands in it,
 // as wine reports it, unlike the volume of every other file.
@@ -59,6 +60,7 @@ protected:
             if (*stream != nullptr) std::fclose(*stream);
             *stream = nullptr;
         }
+        start_console();
     }
     // The standard streams on files of the scratch folder, as redirections
     // made them.
@@ -66,6 +68,7 @@ protected:
         standard_output = std::fopen(path(output).c_str(), "ab");
         standard_error = std::fopen(path(error).c_str(), "ab");
         ASSERT_TRUE(standard_output != nullptr && standard_error != nullptr);
+        start_console();  // which looks at standard output's file, as a run's start does
     }
     std::string path(const std::string& name) const { return (scratch / name).string(); }
 

@@ -65,8 +65,8 @@ fresh ''
 status=0
 "$wine_run" "$program" in.raw -o CON: >>in.raw 2>errors.txt || status=$?
 expect_status "$what" $status 1
-expect "$what" in.raw "$sprite$trapped"
-expect "$what" errors.txt 'glyphform: standard output goes to the input file; nothing is written there
+expect "$what" in.raw "$sprite"
+expect "$what" errors.txt 'glyphform: "in.raw" is where standard output goes; it cannot be the input too
 '
 
 what='the file standard output goes to, named as the output'

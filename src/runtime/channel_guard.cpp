@@ -4,6 +4,7 @@
 #include "runtime/channel_guard.h"
 
 #include "runtime/channel_table.h"
+#include "runtime/console.h"
 #include "runtime/text.h"
 
 namespace {
@@ -51,10 +52,13 @@ bool any_file_channel_open() {
 // A standard stream that the platform cannot identify is taken for nobody's
 // file: a check that refused it would refuse every run that such a stream
 // stands beside, whatever its output.
-FileLook look_at_standard_stream(std::FILE* standard_stream) {
-    FileLook look = platform.identify_file(standard_stream);
+FileLook as_standard_streams_file(FileLook look) {
     if (!look.identified) look = FileLook{true, {FileKind::Other, 0, 0}, {}};
     return look;
+}
+
+FileLook look_at_standard_stream(std::FILE* standard_stream) {
+    return as_standard_streams_file(platform.identify_file(standard_stream));
 }
 
 bool is_the_file_of(std::FILE* standard_stream, const FileLook& look) {
@@ -69,9 +73,13 @@ Holder holder_of(const FileLook& look, ChannelNumber& channel) {
     if (!look.identified) return Holder::Unknown;
     channel = channel_holding(look);
     if (channel != 0) return Holder::AChannel;
-    if (is_the_file_of(platform.standard_output_stream(), look)) return Holder::StandardOutput;
+    if (standard_output_stands_on(look)) return Holder::StandardOutput;
     if (is_the_file_of(platform.standard_error_stream(), look)) return Holder::StandardError;
     return Holder::Nobody;
+}
+
+bool standard_output_stands_on(const FileLook& look) {
+    return may_be_same_regular_file(as_standard_streams_file(standard_output_look()), look);
 }
 
 FollowedLook look_through_link(const char* name, char (&target)[LongestTargetName]) {

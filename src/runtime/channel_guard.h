@@ -17,6 +17,10 @@ enum class Holder { Nobody, Unknown, AChannel, StandardOutput, StandardError };
 // number of the open file channels that may hold it.
 Holder holder_of(const FileLook& look, ChannelNumber& channel);
 
+// True when standard output, as it was at the start of the run, may stand
+// on the regular file of `look`.
+bool standard_output_stands_on(const FileLook& look);
+
 // Room for the name a symbolic link leads to.
 inline constexpr std::size_t LongestTargetName = 4096;
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/channel_guard.h"
+#include "runtime/console.h"
 #include "runtime/failure_record.h"
 #include "runtime/names.h"
 #include "runtime/output_opening.h"
@@ -113,6 +114,15 @@ RuntimeErrorCode open_found_file(const char* name, ChannelEntry& opened) {
         const FailedAct act = look.identified ? FailedAct::NotAPlainFile : FailedAct::Unidentified;
         return failed(FileNotFound, act, FailedOn::File, opened.name.view(), look.reason);
     }
+    // Console text written into the input would be read back as sprite
+    // bytes; once the input is known to be another file, the text held
+    // back for standard output's file may go there.
+    if (standard_output_stands_on(look)) {
+        silence_console();
+        (void)platform.close_file(file.stream);  // nothing read
+        return failed(FileIoError, FailedAct::IsStandardOutputsFile, FailedOn::File, opened.name.view());
+    }
+    release_console_text();
     opened.position_known = true;  // at 0, its start
     return hold_looked_at_stream(opened, file.stream, look);
 }

@@ -4,6 +4,7 @@
 #include "runtime/channels.h"
 #include "runtime/errors.h"
 #include "runtime/failure_record.h"
+#include "runtime/lasting.h"
 #include "runtime/platform.h"
 #include "runtime/program_name.h"
 #include "runtime/text.h"
@@ -13,15 +14,26 @@ namespace {
 
 constexpr std::uint32_t EnableWrapAtEolOutput = 0x0002;
 
+// Where the console's text goes: straight out; into `held`, while standard
+// output is a regular file that may yet prove to be the input; or nowhere,
+// once it has.
+enum class Route { Straight, Held, Nowhere };
+
 struct ConsoleState {
     ConsoleHandle output = -1;
+    // Standard output's file, looked at once: the console's route, and the
+    // guard of the output, which may not replace it, both ask.
+    FileLook output_file{};
+    Route route = Route::Straight;
+    Text held;
     // The height in rows of the largest window the console allows: on that
     // row the wrap guard acts. Read on the first write to a console window.
     int largest_rows = 0;
     bool largest_rows_known = false;
 };
 
-ConsoleState console;
+Lasting<ConsoleState> lasting_console;
+ConsoleState& console = lasting_console.get();
 
 // Writes until every unit is taken or a write fails; the rest is dropped.
 // A write that takes nothing counts as failed, or the loop would never end.
@@ -97,6 +109,28 @@ void write_to_standard_error(std::string_view bytes) {
 void start_console() {
     console = ConsoleState{};
     console.output = platform.standard_output();
+    console.output_file = platform.identify_file(platform.standard_output_stream());
+    // A C program's standard output to a file is fully buffered anyway: the
+    // file gets its text when it can be no harm, the same bytes in the same
+    // order. A terminal or a pipe gets each piece at once.
+    if (console.output_file.identified && console.output_file.identity.kind == FileKind::Regular) {
+        console.route = Route::Held;
+    }
+}
+
+const FileLook& standard_output_look() { return console.output_file; }
+
+void release_console_text(std::string_view kept_file) {
+    if (console.route != Route::Held) return;
+    const bool onto_kept_file = stands_on_named_file(platform.standard_output_stream(), kept_file);
+    console.route = onto_kept_file ? Route::Nowhere : Route::Straight;
+    const Text held = std::move(console.held);
+    if (!onto_kept_file && !held.empty()) write_text(console.output, held.view(), nullptr);
+}
+
+void silence_console() {
+    console.route = Route::Nowhere;
+    console.held = Text();
 }
 
 void print_text(std::int32_t channel, std::string_view text, bool line_end) {
@@ -109,6 +143,12 @@ void print_text(std::int32_t channel, std::string_view text, bool line_end) {
 }
 
 void console_write(std::string_view bytes, bool is_line_end) {
+    if (console.route != Route::Straight) {
+        // Without storage for it, held text is lost, as a console line that
+        // cannot be written is.
+        if (console.route == Route::Held) console.held.append(bytes);
+        return;
+    }
     ScreenBufferInfo screen;
     if (!platform.screen_buffer_info(console.output, &screen)) {
         write_text(console.output, bytes, nullptr);

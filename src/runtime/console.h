@@ -7,9 +7,26 @@
 #include <cstdint>
 #include <string_view>
 
-// Fetches the standard output handle, and forgets what the console knew;
-// part of runtime_start.
+#include "runtime/platform_types.h"
+
+// Fetches the standard output handle, looks at its file, and forgets what
+// the console knew; part of runtime_start. Text bound for a regular file is
+// held back from then on, until release_console_text.
 void start_console();
+
+// What standard output's file was at the start of the run.
+const FileLook& standard_output_look();
+
+// Writes the text held back for standard output's regular file, and lets
+// later text go straight out; unless that file is the one `kept_file`
+// names, through a link too, which no text may reach: then the text is
+// dropped, and so is all that follows. Does nothing for text that goes
+// straight out, or nowhere, already.
+void release_console_text(std::string_view kept_file = {});
+
+// Drops the held text and all console text that follows: standard output
+// is found on a file that no text may reach.
+void silence_console();
 
 // Writes `text` and then, if `line_end` is set, the single byte LF.
 // Channel 0 is the console; its writes report nothing and record nothing.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/console.h"
 #include "runtime/platform.h"
 
 const char* const RuntimeErrorMessages[RuntimeErrorCount] = {
@@ -73,6 +74,8 @@ void raise_error(RuntimeErrorCode code) {
         // A trap ends the run itself; one that came back has nowhere to go.
         std::abort();
     }
+    // The report follows the console text, which must not wait behind it.
+    release_console_text();
     print_default_report(code);
     end_run(code);
 }
@@ -101,6 +104,8 @@ void clear_end_run_flushes() {
 bool run_ends_in_failure() { return errors.ending_in_failure; }
 
 void end_run(std::int32_t status) {
+    // Console text still held back has met no file it must not reach.
+    release_console_text();
     // The bytes and messages stay as they are; only the status tells that
     // lines were lost.
     for (std::FILE* stream : errors.flushed_at_end) {

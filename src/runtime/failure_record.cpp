@@ -25,6 +25,7 @@ std::string_view wording(FailedAct act) {
         case FailedAct::IsOpenOnAChannel: return "@ is $; it cannot be the output too";
         case FailedAct::IsStandardOutput: return "@ is where standard output goes; it cannot be the output too";
         case FailedAct::IsStandardError: return "@ is where standard error goes; it cannot be the output too";
+        case FailedAct::IsStandardOutputsFile: return "@ is where standard output goes; it cannot be the input too";
         case FailedAct::GoesToAChannelsFile: return "@ goes to $; nothing is written there";
         case FailedAct::CreateBeside: return "cannot make a new file beside @ to replace it";
         case FailedAct::TakeRights: return "cannot give the new file for @ the old one's permissions";

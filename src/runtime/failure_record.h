@@ -30,6 +30,7 @@ enum class FailedAct : std::int32_t {
     IsOpenOnAChannel,   // an output that is a file an open channel holds
     IsStandardOutput,   // an output that is standard output's file
     IsStandardError,    // an output that is standard error's file
+    IsStandardOutputsFile,  // a file to read that is standard output's file
     GoesToAChannelsFile,  // a standard stream that leads into a channel's file
     CreateBeside,       // making the new file that is to replace an output
     TakeRights,         // giving that new file the old one's rights

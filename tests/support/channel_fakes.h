@@ -19,6 +19,7 @@
 #include "runtime/platform.h"
 #include "runtime/runtime_start.h"
 #include "support/files.h"
+#include "support/platform_override.h"
 #include "support/program_texts.h"
 
 #ifdef _WIN32
@@ -73,6 +74,22 @@ inline Opened recording_create_new_file(const char* name) {
     return real.create_new_file(name);
 }
 inline std::FILE* fake_output_stream() { return fakes.output; }
+
+// Standard output swapped for `stream` for the life of a scope, and the
+// console started again around the swap, as a run starts: the console and
+// the guard of the opens know standard output's file from that start.
+class StandardOutputOverride {
+public:
+    explicit StandardOutputOverride(std::FILE* (*stream)()) : swap_(&Platform::standard_output_stream, stream) {
+        start_console();
+    }
+
+private:
+    struct StartAgain {
+        ~StartAgain() { start_console(); }
+    } start_again_;  // after the swap is undone
+    PlatformOverride<decltype(Platform::standard_output_stream)> swap_;
+};
 
 // What a folder of the fixture holds but the files that stand in for the
 // standard streams.
