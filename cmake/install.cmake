@@ -1,7 +1,8 @@
 # Install rules and packages.
 #
-# Linux: bin/glyphform, the man page, the licence as the Debian copyright
-# file and the examples; `cpack` in the build folder makes a .deb.
+# Linux: bin/glyphform, the man page (its footer with the version and the
+# release date), the licence as the Debian copyright file, README.md and the
+# examples; `cpack` in the build folder makes a .deb.
 # Windows: glyphform.exe, README.txt (the guide for Windows users, with the
 # CR LF line ends of a Windows text file) and LICENSE side by side at the top
 # of the install tree; `cpack` in the build folder makes a .zip of them, the
@@ -13,11 +14,38 @@ if(WIN32)
   install(TARGETS glyphform RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt LICENSE DESTINATION .)
 else()
+  # The man page's footer names the version and the date of the release:
+  # SOURCE_DATE_EPOCH when set (scripts/package sets it), else the time of
+  # the last commit, else today.
+  if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(commit_time MATCHES "^[0-9]+$")
+      set(ENV{SOURCE_DATE_EPOCH} ${commit_time})
+    endif()
+  endif()
+  string(TIMESTAMP GLYPHFORM_RELEASE_DATE "%Y-%m-%d" UTC)
+  if(DEFINED commit_time)
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+  file(READ docs/glyphform.1 man_page)
+  if(NOT man_page MATCHES "(^|\n)\\.TH GLYPHFORM 1 [^\n]*")
+    message(FATAL_ERROR "docs/glyphform.1 has no line .TH GLYPHFORM 1")
+  endif()
+  string(REGEX REPLACE "(^|\n)\\.TH GLYPHFORM 1 [^\n]*"
+    "\\1.TH GLYPHFORM 1 ${GLYPHFORM_RELEASE_DATE} \"glyphform ${PROJECT_VERSION}\" \"User Commands\"" man_page "${man_page}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/glyphform.1 "${man_page}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS docs/glyphform.1)
+
   install(TARGETS glyphform RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES docs/glyphform.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/glyphform.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-  install(FILES examples/ball.raw examples/ball.raw.out examples/sheet.raw examples/Makefile examples/show-sprite.a
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES examples/ball.raw examples/ball.raw.out examples/sheet.raw examples/Makefile examples/show-sprite.s
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  if(GLYPHFORM_STATIC)
+    include(${CMAKE_CURRENT_LIST_DIR}/c-library.cmake)
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME glyphform)
@@ -48,10 +76,18 @@ else()
   if(NOT GLYPHFORM_STATIC)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()
-  # The Debian extras (compressed man page, changelog, lintian override) go
-  # into the package only; the plain install stays as it is.
+  # The Debian extras (compressed man page, changelog, machine-readable
+  # copyright, lintian override) go into the package only; the plain
+  # install stays as it is. A static program names the C library it
+  # carries in Built-Using, which CPack cannot write.
   set(CPACK_GLYPHFORM_STATIC ${GLYPHFORM_STATIC})
+  set(CPACK_GLYPHFORM_C_LIBRARY_SOURCE "${GLYPHFORM_C_LIBRARY_SOURCE}")
+  set(CPACK_GLYPHFORM_C_LIBRARY_VERSION "${GLYPHFORM_C_LIBRARY_VERSION}")
+  set(CPACK_GLYPHFORM_C_LIBRARY_PACKAGE "${GLYPHFORM_C_LIBRARY_PACKAGE}")
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-files.cmake)
+  if(GLYPHFORM_STATIC)
+    set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-built-using.cmake)
+  endif()
 endif()
 
 include(CPack)

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The C64 example as a user builds it: make -j in a copy of examples/, with
 # the converter on the PATH as glyphform, runs its pattern rule and assembles
-# show-sprite.a with acme -f cbm. The program's bytes are compared with the
-# program that show-sprite.a spells out, worked out here by hand, and with
+# show-sprite.s with acme -f cbm. The program's bytes are compared with the
+# program that show-sprite.s spells out, worked out here by hand, and with
 # the sprite's first 63 bytes; a second make must find everything up to date.
 # Usage: c64_example.sh EXAMPLES COMMAND...   (COMMAND runs the converter)
 set -eu
@@ -40,7 +40,7 @@ PATH="$work/bin:$PATH" make -j >make.txt 2>&1 || { cat make.txt; echo "make fail
 } >expected.hex
 od -An -v -tx1 show-sprite.prg | tr -d ' \n' >assembled.hex
 if ! cmp -s expected.hex assembled.hex; then
-    echo "show-sprite.prg is not the program that show-sprite.a spells out"
+    echo "show-sprite.prg is not the program that show-sprite.s spells out"
     echo "expected:  $(cat expected.hex)"
     echo "assembled: $(cat assembled.hex)"
     exit 1
@@ -48,4 +48,4 @@ fi
 
 # Nothing is left to do after a make that succeeded.
 PATH="$work/bin:$PATH" make -q || { echo "a second make finds work to do"; exit 1; }
-echo "show-sprite.prg: the program of show-sprite.a with ball.raw's sprite, $(wc -c <show-sprite.prg) bytes"
+echo "show-sprite.prg: the program of show-sprite.s with ball.raw's sprite, $(wc -c <show-sprite.prg) bytes"

@@ -1,5 +1,5 @@
 ; Shows ball.raw as sprite 0 in the middle of the C64's screen.
-; Assemble with:  acme -f cbm -o show-sprite.prg show-sprite.a
+; Assemble with:  acme -f cbm -o show-sprite.prg show-sprite.s
 ; then LOAD "SHOW-SPRITE.PRG",8 and RUN.
 
         !cpu 6510
