@@ -17,6 +17,7 @@
 #include "support/channel_fakes.h"
 #include "support/child_process.h"
 #include "support/platform_override.h"
+#include "support/reason_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -159,7 +160,7 @@ TEST_F(ChannelClose, AFailedCloseRemovesANewFileWhoseNameTookStorage) {
 TEST_F(ChannelClose, ALostLineNamesTheStandardStreamItWentTo) {
     StandardOutputOverride standard_output(fake_output_stream);
     PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
-    const std::string full = std::strerror(ENOSPC);
+    const std::string full = platform_text({ReasonSource::CLibrary, ENOSPC});
     for (const auto& [device, stream] : {std::pair{"CON:", "standard output"}, std::pair{"ERR:", "standard error"}}) {
         SCOPED_TRACE(device);
         ASSERT_EQ(open_channel(1, device, Output), NoError);

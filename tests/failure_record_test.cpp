@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <set>
+#include <utility>
 #include <string>
 
 #include "runtime/failure_record.h"
 #include "support/platform_override.h"
+#include "support/reason_lines.h"
+
+#ifdef _WIN32
+#include <windows.h>  // after the program's headers, whose names its byte would shadow
+#endif
 
 namespace {
 
@@ -18,7 +23,7 @@ struct LineCase {
     const char* name;
     Reason reason;
     std::int32_t number;
-    std::string line;  // with a reason of the C library, its text follows ": "
+    std::string line;  // with a reason, the platform's text for it follows ": "
 };
 
 TEST(FailureLine, PutsTheSubjectTheNumberAndTheReasonIntoEachWording) {
@@ -33,7 +38,7 @@ TEST(FailureLine, PutsTheSubjectTheNumberAndTheReasonIntoEachWording) {
         {FailedAct::ReadIntoNothing, FailedOn::File, "in.raw", {}, 0, "cannot read no bytes from \"in.raw\""},
         {FailedAct::UnknownMode, FailedOn::File, "gen/a.asm", {}, 4, "cannot open \"gen/a.asm\" in mode 4"},
         {FailedAct::Create, FailedOn::File, "gen/a.asm", no_such_file, 0,
-         std::string("cannot create \"gen/a.asm\": ") + std::strerror(ENOENT)},
+         std::string("cannot create \"gen/a.asm\": ") + platform_text(no_such_file)},
         {FailedAct::Write, FailedOn::StandardOutput, "CON:", {}, 0, "cannot write the lines to standard output"},
         {FailedAct::GoesToAChannelsFile, FailedOn::StandardError, "ERR:", {}, 1,
          "standard error goes to the file of channel 1; nothing is written there"},
@@ -107,5 +112,32 @@ TEST(FailureLine, ShowsAReasonWithoutTextAsItsNumber) {
     record_failure(FailedAct::CommandSignalled, FailedOn::Command, "cat", {ReasonSource::Signal, 9});
     EXPECT_EQ(describe_failure(last_failure()).view(), "the command \"cat\" was ended by a signal: signal 9");
 }
+
+#ifdef _WIN32
+// The system's own text for `code`, as FormatMessage gives it to every
+// program of this system, without the line end it closes with.
+std::string system_text(DWORD code) {
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) --length;
+    return std::string(text, length);
+}
+
+// On Windows one line speaks one language: an errno value that the
+// program gives of its own reads as the system's message for its code,
+// in the system's language, never as the C library's English.
+TEST(FailureLine, GivesEveryReasonOnWindowsInTheSystemsWords) {
+    const std::pair<int, DWORD> codes[] = {
+        {ENOENT, ERROR_FILE_NOT_FOUND}, {EEXIST, ERROR_FILE_EXISTS}, {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {ENOSPC, ERROR_DISK_FULL},
+    };
+    for (const auto& [error, code] : codes) {
+        SCOPED_TRACE(error);
+        record_failure(FailedAct::Open, FailedOn::File, "in.raw", {ReasonSource::CLibrary, error});
+        EXPECT_EQ(describe_failure(last_failure()).view(), "cannot open \"in.raw\": " + system_text(code));
+    }
+}
+#endif
 
 }  // namespace

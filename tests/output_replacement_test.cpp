@@ -35,6 +35,7 @@
 #include "support/child_process.h"
 #include "support/files.h"
 #include "support/platform_override.h"
+#include "support/reason_lines.h"
 #include "support/program_texts.h"
 
 #ifdef _WIN32
@@ -232,8 +233,8 @@ TEST(AFailedRun, NamesANewFileItCouldNotRemove) {
                                        [](const auto& file) { return file.first.rfind(".glyphform-", 0) == 0; });
     ASSERT_NE(new_file, files.end()) << ::testing::PrintToString(files);
     // One text at a time: the C library may give both in one buffer.
-    const std::string read_failed = std::strerror(EIO);
-    const std::string removal_refused = std::strerror(EACCES);
+    const std::string read_failed = platform_text({ReasonSource::CLibrary, EIO});
+    const std::string removal_refused = platform_text({ReasonSource::CLibrary, EACCES});
     EXPECT_EQ(run.error, "glyphform: cannot read \"ball.raw\": " + read_failed + "; the run's new file \"" +
                              new_file->first + "\" is left behind: " + removal_refused + "\n");
     files.erase(new_file);

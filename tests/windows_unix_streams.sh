@@ -112,4 +112,19 @@ expect "$what" out.asm "$source_lines"
 expect "$what" log.txt "$banner$converting$done_line"
 expect "$what" in.raw "$sprite"
 
+# A limit on the size of a file makes the system take only part of a
+# write, with no error of its own, as a disk that fills up does; the test's
+# wine server, started before, is not bound by it. The reason is the
+# system's (wine's "Disk full."), not the C library's guess.
+what='a write cut short by a full disk'
+fresh ''
+printf 'old' >out.asm
+status=0
+env --ignore-signal=XFSZ prlimit --fsize=100 "$wine_run" "$program" in.raw -o out.asm >/dev/null 2>errors.txt ||
+    status=$?
+expect_status "$what" $status 1
+expect "$what" out.asm 'old'
+expect "$what" errors.txt 'glyphform: cannot write the lines to "out.asm": Disk full.
+'
+
 [ "$failed" -eq 0 ] && echo "every run from the Unix shell refused or converted as expected"

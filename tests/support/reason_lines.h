@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "runtime/platform.h"
 #include "support/child_process.h"
 
 // The C library's text for the errno value `error` as the program gives it,
@@ -23,6 +24,14 @@ inline std::string program_reason(int error) {
         found = known.emplace(error, run.output).first;
     }
     return found->second;
+}
+
+// The platform's text for `reason`, as this program, which links the
+// runtime layer, gives it: on Windows the system's message, in the
+// system's language, also for an errno value.
+inline std::string platform_text(Reason reason) {
+    char text[256];
+    return std::string(text, platform.describe_reason(reason, text, sizeof text));
 }
 
 // The first line of `text`, LF included: a coverage build's child that may

@@ -9,6 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "runtime/names.h"
 #include "runtime/platform.h"
 #include "runtime/platform_c_library.h"
@@ -116,9 +119,19 @@ Outcome close_file(FILE* stream) {
 
 static_assert(SystemBrokenPipe == ERROR_BROKEN_PIPE && SystemNoData == ERROR_NO_DATA);
 
+// msvcrt.dll fails a write that the system took only part of, and gives
+// no system code for it (wine's maps the missing code to EINVAL); one that
+// the system took nothing of without a code it fails with ENOSPC. A file
+// takes fewer bytes than it is given only when its disk is full.
+Reason reason_of_failed_write() {
+    const int error = c_library_error();
+    const bool cut_short = system_error() == 0 && (error == 0 || error == EINVAL || error == ENOSPC);
+    return cut_short ? reason_of_system(ERROR_DISK_FULL) : reason_of_c_library();
+}
+
 WriteResult write_result(bool succeeded) {
     if (succeeded) return {WriteOutcome::Written, {}};
-    return {failed_write_outcome(c_library_error(), system_error()), reason_of_c_library()};
+    return {failed_write_outcome(c_library_error(), system_error()), reason_of_failed_write()};
 }
 
 // The sprite is written in pieces of one or two bytes: a "$", a value, a
@@ -152,10 +165,31 @@ WriteResult flush(FILE* stream) {
     return {stream_failed(stream) ? WriteOutcome::Failed : WriteOutcome::Written, {}};
 }
 
+// The system's codes for the errno values that these files give of their
+// own, or that msvcrt.dll gives with no system code: a reason then reads in
+// the system's language, as every other one does, and never in English
+// beside a message in German.
+struct SystemCodeOf {
+    int c_library;
+    DWORD system;
+};
+constexpr SystemCodeOf SystemCodes[] = {
+    {ENOENT, ERROR_FILE_NOT_FOUND},     {EEXIST, ERROR_FILE_EXISTS},          {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+    {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},  {EACCES, ERROR_ACCESS_DENIED},        {ENOSPC, ERROR_DISK_FULL},
+    {EBADF, ERROR_INVALID_HANDLE},      {EPIPE, ERROR_BROKEN_PIPE},           {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+    {EINVAL, ERROR_INVALID_PARAMETER},
+};
+
 // The system's message, in the code page, without the line end it closes
-// with; the C library's text for an errno value.
+// with; for an errno value, the message of its system code, or the C
+// library's text for one that has none.
 std::size_t describe_reason(Reason reason, char* text, std::size_t capacity) {
-    if (reason.source == ReasonSource::CLibrary) return c_library::copy_description(strerror(reason.code), text, capacity);
+    if (reason.source == ReasonSource::CLibrary) {
+        const auto code = std::find_if(std::begin(SystemCodes), std::end(SystemCodes),
+                                       [&](const SystemCodeOf& known) { return known.c_library == reason.code; });
+        if (code == std::end(SystemCodes)) return c_library::copy_description(strerror(reason.code), text, capacity);
+        reason = reason_of_system(code->system);
+    }
     if (reason.source != ReasonSource::System || capacity == 0 || capacity > 0xffff) {
         return c_library::copy_description("", text, capacity);
     }
