@@ -304,7 +304,7 @@ TEST(ConversionRun, TakesADeviceNameForNoInput) {
     ScratchDirectory folder;
     write_file(folder / "ball.raw", Sprite);
     fs::create_directory(folder / "sp");
-    for (const char* input : {"NUL", "com1", "sp\\nul"}) {
+    for (const char* input : {"NUL", "com1", "nul.raw", "sp\\nul"}) {
         SCOPED_TRACE(input);
         const ProcessResult run = convert(folder, {input});
         EXPECT_EQ(run.exit_code, 1);
