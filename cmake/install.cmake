@@ -3,16 +3,17 @@
 # Linux: bin/glyphform, the man page (its footer with the version and the
 # release date), the licence as the Debian copyright file, README.md and the
 # examples; `cpack` in the build folder makes a .deb.
-# Windows: glyphform.exe, README.txt (the guide for Windows users, with the
-# CR LF line ends of a Windows text file) and LICENSE side by side at the top
-# of the install tree; `cpack` in the build folder makes a .zip of them, the
+# Windows: glyphform.exe, README.txt (the guide for Windows users) and
+# LICENSE.txt, both with the CR LF line ends of a Windows text file and an
+# extension that Explorer opens, side by side at the top of the install tree; `cpack` in the build folder makes a .zip of them, the
 # same bytes whoever builds it.
 include(GNUInstallDirs)
 
 if(WIN32)
   configure_file(docs/windows-readme.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS glyphform RUNTIME DESTINATION .)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt LICENSE DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
   # The man page's footer names the version and the date of the release:
   # SOURCE_DATE_EPOCH when set (scripts/package sets it), else the time of
