@@ -1,6 +1,6 @@
 # The version resource and the application manifest of glyphform.exe, filled
 # from the project's version and the copyright line of LICENSE and compiled
-# by the resource compiler (windres).
+# by the resource compiler (windres), and the image version of its header.
 enable_language(RC)
 
 # Windows versions have four numbers: 1.0.0 is 1,0,0,0 in the resource and
@@ -16,6 +16,14 @@ if(NOT copyright_line MATCHES "^Copyright \\(c\\) ([0-9]+) (.+)$")
 endif()
 set(GLYPHFORM_COPYRIGHT_YEAR ${CMAKE_MATCH_1})
 set(GLYPHFORM_COPYRIGHT_HOLDER ${CMAKE_MATCH_2})
+
+# The PE header's image version is the version's major and minor number,
+# as the resource's is. CMake's link line names the target's VERSION as the
+# image version, 0.0 without one; but a VERSION would also rename the program
+# glyphform.exe-1.0 behind a link. The linker takes the last of the options,
+# and the libraries come after CMake's.
+target_link_libraries(glyphform PRIVATE
+  -Wl,--major-image-version,${PROJECT_VERSION_MAJOR},--minor-image-version,${PROJECT_VERSION_MINOR})
 
 # windows_resources(TARGET MANIFEST): compiles the resources with MANIFEST,
 # a manifest file in the build folder, into TARGET.

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,6 +110,28 @@ TEST(WindowsResources, FixedPartHoldsTheVersionOfAnApplication) {
     EXPECT_EQ(fixed.dwFileFlags & fixed.dwFileFlagsMask, 0u);  // neither debug nor pre-release
     EXPECT_EQ(fixed.dwFileOS, DWORD(VOS_NT_WINDOWS32));
     EXPECT_EQ(fixed.dwFileType, DWORD(VFT_APP));
+}
+
+// The PE header's image version, which the loader and some tools read
+// instead of the resource, is the version's major and minor number too.
+TEST(WindowsResources, ImageVersionIsTheVersion) {
+    std::FILE* file = _wfopen(Program.c_str(), L"rb");
+    ASSERT_NE(file, nullptr) << utf8_text(Program);
+    std::vector<char> bytes(4096);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    ASSERT_GE(bytes.size(), sizeof(IMAGE_DOS_HEADER));
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, bytes.data(), sizeof dos);
+    ASSERT_EQ(dos.e_magic, IMAGE_DOS_SIGNATURE);
+    ASSERT_LE(std::size_t(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS32), bytes.size());
+    IMAGE_NT_HEADERS32 nt;
+    std::memcpy(&nt, bytes.data() + dos.e_lfanew, sizeof nt);
+    ASSERT_EQ(nt.Signature, DWORD(IMAGE_NT_SIGNATURE));
+    ASSERT_EQ(nt.OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    const std::vector<WORD> version = version_numbers(GLYPHFORM_VERSION);
+    EXPECT_EQ(nt.OptionalHeader.MajorImageVersion, version[0]);
+    EXPECT_EQ(nt.OptionalHeader.MinorImageVersion, version[1]);
 }
 
 TEST(WindowsResources, ManifestRunsAsInvokerOnEverySupportedWindows) {
