@@ -9,7 +9,7 @@
 # a C program (CMakeLists.txt), so nothing of libstdc++ or libsupc++ is
 # linked: only musl's libc and gcc's libgcc, the compiler's own helpers. A
 # call into the C++ library, or into glibc, that creeps in fails the link,
-# since neither library is there to resolve it. The test programs need the
+# since neither library is linked to resolve it. The test programs need the
 # C++ library whole, and stay on glibc (the musl preset builds them apart).
 #
 # Compiling: -nostdinc drops glibc's headers; then come the C++ library's
