@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #ifndef _WIN32
@@ -92,6 +93,22 @@ TEST(SpriteSource, TurnsTheFirst63BytesIntoThreeLines) {
         EXPECT_EQ(run.output, Banner + converting_line("in.raw") + Done);
         EXPECT_EQ(files_below(folder.path()), (Files{{"in.raw", c.input}, {output, sprite_source(c.input)}}));
     }
+}
+
+// An input of 3 GiB, past what a signed 32-bit size holds, is a file like
+// any other: a 32-bit system finds it, opens it and takes its first 63
+// bytes. The file is sparse: the sprite, then a hole.
+TEST(SpriteSource, TakesTheFirst63BytesOfAThreeGibibyteInput) {
+    ScratchDirectory folder;
+    const std::string sprite = "\x3c\x7e\xff";
+    write_file(folder / "big.raw", sprite);
+    fs::resize_file(folder / "big.raw", std::uintmax_t{3} << 30);
+
+    const ProcessResult run = convert(folder, {"big.raw"});
+
+    EXPECT_EQ(run.exit_code, 0) << run.error;
+    EXPECT_EQ(run.output, Banner + converting_line("big.raw") + Done);
+    EXPECT_EQ(read_file(folder / "big.raw.out"), sprite_source(sprite));
 }
 
 // Each row runs in a fresh folder holding ball.raw, a sprites folder with
