@@ -270,8 +270,9 @@ TEST(FilesOnTwoFileSystems, WithOneInodeNumberAreTwoFiles) {
     fs::create_directory(folder / "sources");
     const std::string script =
         "mount -t tmpfs sprites sprites && mount -t tmpfs sources sources && cp ball.raw sprites/ && "
-        ": >sources/ball.asm && stat -c '%d %i' sprites/ball.raw sources/ball.asm >identities.txt || exit 99\n"
-        "\"$0\" sprites/ball.raw -o sources/ball.asm; status=$?; cp sources/ball.asm converted.asm; exit $status";
+        ": >sources/ball.asm && stat -c '%d %i' sprites/ball.raw sources/ball.asm >identities.txt || exit 99\n" +
+        shell_start("\"$0\"") +
+        " sprites/ball.raw -o sources/ball.asm; status=$?; cp sources/ball.asm converted.asm; exit $status";
     // Root mounts in a namespace of its own; another user needs a user
     // namespace too, in which it is root.
     std::vector<std::string> words = {"--mount"};

@@ -503,7 +503,8 @@ TEST(ConversionRun, WritesThroughALinkToAPipe) {
     for (const char* output : {"/dev/stdout", "/dev/fd/1"}) {
         SCOPED_TRACE(output);
         const ProcessResult run = run_program(
-            "/bin/sh", {"-c", "\"$0\" ball.raw -o \"$1\" | cat", utf8_text(GLYPHFORM_PROGRAM), output}, folder.path());
+            "/bin/sh", {"-c", shell_start("\"$0\"") + " ball.raw -o \"$1\" | cat", utf8_text(GLYPHFORM_PROGRAM), output},
+            folder.path());
         EXPECT_EQ(run.exit_code, 0) << run.error;
         EXPECT_EQ(run.output, Banner + converting_line("ball.raw") + sprite_source(Sprite) + Done);
         EXPECT_EQ(files_below(folder.path()), (Files{{"ball.raw", Sprite}}));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/emulator.h"
 #include "support/files.h"
 #include "support/program_texts.h"
 #include "support/utf8_paths.h"
@@ -37,7 +38,8 @@ void open_the_gate(const fs::path&) {}
 // then becomes the program.
 ProcessResult start_run(const fs::path& folder, const fs::path& gate) {
     return run_program("/bin/sh",
-                       {"-c", "touch \"$1/ready.$$\"; until [ -e \"$1/open\" ]; do :; done; exec \"$0\" ball.raw -o out.asm",
+                       {"-c", "touch \"$1/ready.$$\"; until [ -e \"$1/open\" ]; do :; done; exec " +
+                                  shell_start("\"$0\"") + " ball.raw -o out.asm",
                         utf8_text(GLYPHFORM_PROGRAM), utf8_text(gate)},
                        folder);
 }
@@ -55,6 +57,8 @@ void open_the_gate(const fs::path& gate) {
 #endif
 
 TEST(RunsStartedTogether, OnOneOutputAllSucceed) {
+    SKIP_UNDER_EMULATOR("a child that qemu-user forks while other threads of the program run may hang before it "
+                        "starts its program, and these runs start from twelve threads at once");
     constexpr int Rounds = 10;
     for (int round = 0; round < Rounds; ++round) {
         const bool output_there = round % 2 == 1;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/emulator.h"
 #include "support/files.h"
 #include "support/program_texts.h"
 #include "support/reason_lines.h"
@@ -58,7 +59,8 @@ FaultRun run_under(const ChildSetup& setup, const std::vector<std::string>& argu
 FaultRun run_launched(const std::vector<std::string>& launcher, const ChildSetup& setup,
                       const std::vector<std::string>& arguments) {
     std::vector<std::string> words(launcher.begin() + 1, launcher.end());
-    words.push_back(utf8_text(GLYPHFORM_PROGRAM));
+    const std::vector<std::string> program = program_words(GLYPHFORM_PROGRAM);
+    words.insert(words.end(), program.begin(), program.end());
     words.insert(words.end(), arguments.begin(), arguments.end());
     return run_in_fresh_folder(launcher.front(), setup, words, Sprite);
 }
@@ -203,6 +205,8 @@ TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
     GTEST_SKIP() << "a dynamically linked program (this build's) cannot even be loaded under a limit below "
                     "four descriptors; the statically linked release build runs these";
 #endif
+    SKIP_UNDER_EMULATOR("qemu-user opens files of its own before the program starts, and under a limit of 0 to 4 "
+                        "descriptors it cannot start at all");
     const ChildSetup input_closed = {Stream::Closed, Stream::Usual, Stream::Usual};
     const std::string trapped = Banner + Converting + TrapLines;
     struct LimitCase {
@@ -521,7 +525,9 @@ ProcessResult run_through_shell(const ScratchDirectory& folder, const std::strin
     fs::remove(folder / program);
     return run;
 #else
-    return run_program("/bin/sh", {"-c", "exec \"$0\" " + arguments_and_redirections, utf8_text(GLYPHFORM_PROGRAM)},
+    return run_program("/bin/sh",
+                       {"-c", "exec " + shell_start("\"$0\"") + " " + arguments_and_redirections,
+                        utf8_text(GLYPHFORM_PROGRAM)},
                        folder.path());
 #endif
 }

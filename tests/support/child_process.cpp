@@ -36,9 +36,8 @@ std::string pipe_to_copy_of(const fs::path& program, const fs::path& folder, con
     const fs::path copy = program.filename();
     fs::copy_file(program, folder / copy);
 #ifdef _WIN32
-    const char* here = ".\\";
+    return "PIPE:.\\" + copy.string() + " " + arguments;
 #else
-    const char* here = "./";
+    return "PIPE:" + shell_start("./" + copy.string()) + " " + arguments;
 #endif
-    return "PIPE:" + std::string(here) + copy.string() + " " + arguments;
 }

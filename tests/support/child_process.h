@@ -75,6 +75,17 @@ ProcessResult run_wide_command_line(const std::filesystem::path& program,
                                     const std::filesystem::path& directory = {},
                                     const ChildSetup& setup = {});
 
+// POSIX: the words that start `program`: its path alone, or, for one of
+// this build's programs under an emulator, the emulator's path first. A
+// launcher (env, say) starts one of them with these words; run_program
+// starts it with them itself.
+std::vector<std::string> program_words(const std::filesystem::path& program);
+
+// POSIX: how a shell command starts one of this build's programs, named by
+// `program_word`, a word of the shell ("$0", say): by that word, or under
+// an emulator by the emulator's path, quoted, and that word.
+std::string shell_start(const std::string& program_word);
+
 // The arguments of a run, each in brackets, for the trace of a failure.
 std::string typed(const std::vector<std::string>& arguments);
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/child_process.h"
+#include "support/emulator.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
@@ -94,7 +95,7 @@ std::string describe(const StartReport& report, const std::string& program, cons
 
 // Everything between fork and exec; the child never returns from here. A
 // failure goes down `report_pipe`, whose end closes itself at the exec.
-[[noreturn]] void start_child(const std::string& program, std::vector<char*>& argv, const fs::path& directory,
+[[noreturn]] void start_child(std::vector<char*>& argv, const fs::path& directory,
                               const ChildSetup& setup, const std::string& output_path,
                               const std::string& error_path, int report_pipe) {
     if (!set_up_descriptor(STDIN_FILENO, setup.input, "")) fail_start(report_pipe, StartStep::Input);
@@ -105,7 +106,7 @@ std::string describe(const StartReport& report, const std::string& program, cons
     }
     if (!limit_file_size(setup.file_size_limit)) fail_start(report_pipe, StartStep::FileSizeLimit);
     if (!directory.empty() && chdir(directory.c_str()) != 0) fail_start(report_pipe, StartStep::Directory);
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     fail_start(report_pipe, StartStep::Exec);
 }
 
@@ -120,6 +121,19 @@ bool child_started(int report_pipe, StartReport& report) {
     return got != static_cast<ssize_t>(sizeof report);
 }
 
+// The bytes of an ELF header that say which machine a program is made for
+// (its class, byte order and machine); empty for a file that is no ELF
+// program or cannot be read.
+std::string machine_of(const char* program) {
+    const int file = open(program, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return {};
+    char header[20];
+    const bool read_whole = read(file, header, sizeof header) == static_cast<ssize_t>(sizeof header);
+    close(file);
+    if (!read_whole || std::memcmp(header, "\177ELF", 4) != 0) return {};
+    return {header[4], header[5], header[18], header[19]};
+}
+
 // The result of a child that never started, reported in the current test.
 ProcessResult not_started(const fs::path& program, const std::string& reason) {
     ProcessResult result;
@@ -130,6 +144,23 @@ ProcessResult not_started(const fs::path& program, const std::string& reason) {
 
 }  // namespace
 
+// A program made for the machine that the emulator runs this test program
+// on goes through the emulator too, as the system would send it there if
+// the emulator were registered with it for such programs.
+std::vector<std::string> program_words(const fs::path& program) {
+    const bool emulated = TestEmulator != nullptr && !machine_of(program.c_str()).empty() &&
+                          machine_of(program.c_str()) == machine_of("/proc/self/exe");
+    if (emulated) return {TestEmulator, program.string()};
+    return {program.string()};
+}
+
+std::string shell_start(const std::string& program_word) {
+    if (TestEmulator == nullptr) return program_word;
+    std::string quoted = "'";
+    for (const char* c = TestEmulator; *c != '\0'; ++c) quoted += *c == '\'' ? std::string("'\\''") : std::string(1, *c);
+    return quoted + "' " + program_word;
+}
+
 ProcessResult run_program(const fs::path& program, const std::vector<std::string>& arguments,
                           const fs::path& directory, const ChildSetup& setup) {
     ScratchDirectory capture;
@@ -137,9 +168,9 @@ ProcessResult run_program(const fs::path& program, const std::vector<std::string
     const std::string error_path = capture / "stderr";
 
     std::vector<char*> argv;
-    std::string program_name = program_to_start(program).string();
-    argv.push_back(program_name.data());
-    std::vector<std::string> words = arguments;
+    std::vector<std::string> words = program_words(program_to_start(program));
+    const std::string program_name = words.back();
+    words.insert(words.end(), arguments.begin(), arguments.end());
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
@@ -151,7 +182,7 @@ ProcessResult run_program(const fs::path& program, const std::vector<std::string
     const pid_t child = fork();
     if (child == 0) {
         close(report_pipe[0]);
-        start_child(program_name, argv, directory, setup, output_path, error_path, report_pipe[1]);
+        start_child(argv, directory, setup, output_path, error_path, report_pipe[1]);
     }
     const int fork_error = errno;
     close(report_pipe[1]);
