@@ -270,15 +270,6 @@ TEST(ConversionRun, TakesAWildcardInAFolderOfTheOutput) {
 }
 
 #ifdef _WIN32
-// The system's own text for `code`, as FormatMessage gives it to every
-// program of this system, without the line end it closes with.
-std::string system_text(DWORD code) {
-    char text[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                  sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) --length;
-    return std::string(text, length);
-}
 
 // On Windows the reason is the system's, never the C library's text for
 // the errno value it maps a system code to: a missing folder reads as the

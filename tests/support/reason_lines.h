@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -33,6 +34,12 @@ inline std::string platform_text(Reason reason) {
     char text[256];
     return std::string(text, platform.describe_reason(reason, text, sizeof text));
 }
+
+#ifdef _WIN32
+// The system's own text for `code`, as FormatMessage gives it to every
+// program of this system, without the line end it closes with.
+std::string system_text(std::uint32_t code);
+#endif
 
 // The first line of `text`, LF included: a coverage build's child that may
 // not write its counters, or that meets a file-size limit, says so after
