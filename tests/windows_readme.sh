@@ -49,8 +49,9 @@ cp "$readme" "$anna/Sprites/README.txt"
 # type README.txt under code page 437, on a terminal wide enough for every
 # line: what shows is the file, once the terminal's control sequences are
 # read (wine moves the cursor over some blanks instead of writing them).
-"$script" -qec "stty cols 200 rows 50 && cd '$anna/Sprites' && '$wine_run' cmd /c 'chcp 437 >nul & type README.txt'" \
-    /dev/null </dev/null >"$work/terminal.txt" 2>&1 || true
+(cd "$anna/Sprites" &&
+    "$script" -qec "stty cols 200 rows 50 && '$wine_run' cmd /c 'chcp 437 >nul & type README.txt'" /dev/null) \
+    </dev/null >"$work/terminal.txt" 2>&1 || true
 perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g' "$work/terminal.txt" | tr -d '\r' >"$work/shown.txt"
 tr -d '\r' <"$readme" >"$work/readme.txt"
 if ! cmp -s "$work/readme.txt" "$work/shown.txt"; then
