@@ -80,6 +80,11 @@ Opened descriptor_stream(int descriptor, FILE* (*make_stream)(int descriptor)) {
     return {nullptr, reason};
 }
 
+// A descriptor closed on exec. musl's open follows an O_CLOEXEC open with
+// an fcntl that sets the flag again, for kernels older than the flag;
+// openat takes the flag as it is, as every kernel this runs on keeps it.
+int open_closed_on_exec(const char* name, int flags) { return openat(AT_FDCWD, name, flags | O_CLOEXEC, 0666); }
+
 // Every file is opened here. Its descriptor is closed on exec, so no
 // command inherits it. Opening to read does not wait: a FIFO without a
 // writer would hold the run before anyone could look at what was opened.
@@ -93,7 +98,7 @@ Opened open_descriptor(const char* name, FileAccess access, int creation) {
         flags = O_RDWR | O_NONBLOCK;
         stream_mode = "r+";
     }
-    const int descriptor = open(name, flags | creation | O_CLOEXEC, 0666);
+    const int descriptor = open_closed_on_exec(name, flags | creation);
     if (descriptor < 0) return {nullptr, reason_of_errno()};
     if (access == FileAccess::Read) return descriptor_stream(descriptor, posix_read_only_stream);
     FILE* stream = fdopen(descriptor, stream_mode);
@@ -156,7 +161,7 @@ Outcome posix_link_target(const char* name, char* target, std::size_t capacity) 
 
 // An exclusive creation never follows a link, not even a final one.
 Opened posix_create_new_file(const char* name) {
-    const int descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int descriptor = open_closed_on_exec(name, O_WRONLY | O_CREAT | O_EXCL);
     if (descriptor < 0) return {nullptr, reason_of_errno()};
     return descriptor_stream(descriptor, posix_write_only_stream);
 }
