@@ -24,8 +24,8 @@ namespace {
 struct Search {
     bool in_use = false;
     DIR* directory = nullptr;
-    char* pattern_copy = nullptr;       // owns the bytes below
-    const char* name_pattern = nullptr; // the last component
+    char* pattern_copy = nullptr;       // a scan's pattern, which holds the bytes below
+    const char* name_pattern = nullptr; // its last component, for the scan
 };
 
 // Handles are indexes into this table. The lookup keeps at most one search
@@ -111,26 +111,32 @@ std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
         entry->reason = {ReasonSource::CLibrary, EMFILE};
         return -1;
     }
-    char* copy = strdup(pattern);
-    if (copy == nullptr) {
+    // Either separator divides directories, as in every other name we take,
+    // and a directory scan cuts its copy at the last one. A name with
+    // neither a backslash nor a wildcard, as most are, is looked at as it
+    // stands: its copy would be the run's first allocation, which costs
+    // some C libraries four system calls (musl's).
+    const bool needs_copy = strchr(pattern, '\\') != nullptr || holds_wildcard(pattern);
+    char* copy = needs_copy ? strdup(pattern) : nullptr;
+    if (needs_copy && copy == nullptr) {
         entry->reason = {ReasonSource::CLibrary, ENOMEM};
         return -1;
     }
-    // Either separator divides directories, as in every other name we take.
-    turn_separators(copy, '\\', '/');
-    char* separator = strrchr(copy, '/');
-    const char* name_pattern = separator ? separator + 1 : copy;
+    if (copy != nullptr) turn_separators(copy, '\\', '/');
+    const char* const name = copy != nullptr ? copy : pattern;
+    const char* const separator = strrchr(name, '/');
+    const char* name_pattern = separator ? separator + 1 : name;
 
     Search& search = searches[slot];
     search.in_use = true;
     search.pattern_copy = copy;
-    search.name_pattern = name_pattern;
+    search.name_pattern = copy != nullptr ? name_pattern : nullptr;
     // An empty last component (a pattern ending in a separator) names nothing.
     errno = ENOENT;
     const bool found = *name_pattern != '\0' &&
                        (holds_wildcard(name_pattern)
-                            ? scan_directory(search, copy, separator, entry)
-                            : fill_entry(AT_FDCWD, copy, name_pattern, entry));
+                            ? scan_directory(search, copy, separator != nullptr ? copy + (separator - name) : nullptr, entry)
+                            : fill_entry(AT_FDCWD, name, name_pattern, entry));
     if (!found) {
         // A scan that read every entry and matched none leaves errno as it
         // was set above: no such file.
