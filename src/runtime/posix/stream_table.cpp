@@ -8,6 +8,7 @@ namespace {
 constexpr StreamEntry FreeEntry{nullptr, -1, 0, false, false, false, 0};
 
 StreamEntry stream_entries[ChannelCount];
+int places_noted = 0;  // entries whose place_noted is set
 // Each entry's buffer; its pages are only touched once a stream uses it.
 char entry_buffers[ChannelCount][ChannelBufferSize];
 
@@ -33,4 +34,20 @@ StreamEntry* free_stream_entry() {
 
 char* stream_entry_buffer(const StreamEntry& entry) { return entry_buffers[&entry - stream_entries]; }
 
-void forget_stream_entry(StreamEntry& entry) { entry = FreeEntry; }
+void forget_stream_entry(StreamEntry& entry) {
+    forget_place(entry);
+    entry = FreeEntry;
+}
+
+void note_place(StreamEntry& entry, off_t place) {
+    if (!entry.place_noted) ++places_noted;
+    entry.place_noted = true;
+    entry.place = place;
+}
+
+void forget_place(StreamEntry& entry) {
+    if (entry.place_noted) --places_noted;
+    entry.place_noted = false;
+}
+
+bool any_place_noted() { return places_noted != 0; }

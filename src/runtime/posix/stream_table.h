@@ -29,3 +29,11 @@ char* stream_entry_buffer(const StreamEntry& entry);
 
 // Frees the entry of a stream that is closed.
 void forget_stream_entry(StreamEntry& entry);
+
+// Notes `place` for the entry's stream, which stands at the end of its file
+// (see posix_seek), or forgets the note.
+void note_place(StreamEntry& entry, off_t place);
+void forget_place(StreamEntry& entry);
+
+// Whether any stream has a noted place.
+bool any_place_noted();

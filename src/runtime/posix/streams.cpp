@@ -28,12 +28,18 @@ StreamEntry* buffered_entry(FILE* stream) {
     return entry != nullptr && entry->buffered ? entry : nullptr;
 }
 
+// Only a stream that stands at the end of its file has a noted place, and
+// only while some stream has one: asked first, that spares each write of a
+// run that never reads past an end a call on some C libraries (musl's feof,
+// which takes the stream's lock too).
+bool may_have_a_noted_place(FILE* stream) { return any_place_noted() && feof_unlocked(stream); }
+
 // The descriptor moves to the noted place, and the stream, which holds
 // nothing, reads and writes on from there.
 bool take_up_noted_place(StreamEntry& slot, FILE* stream) {
     if (lseek(posix_descriptor_of(stream), slot.place, SEEK_SET) < 0) return false;
     clearerr_unlocked(stream);
-    slot.place_noted = false;
+    forget_place(slot);
     return true;
 }
 
@@ -74,15 +80,15 @@ ReadResult read_several(void* bytes, std::size_t count, FILE* stream) {
 // is written out as by fwrite, and a failure is the same failure.
 constexpr std::size_t LongestShortWrite = 8;
 
-// A write to a stream that stands at its end goes to a noted place, if it
-// has one; false when the stream cannot be moved there.
+// A write to a stream with a noted place, which stands at the end of its
+// file, goes to that place; false when the stream cannot be moved there.
 [[gnu::noinline]] bool take_up_any_noted_place(FILE* stream) {
     StreamEntry* slot = buffered_entry(stream);
     return slot == nullptr || !slot->place_noted || take_up_noted_place(*slot, stream);
 }
 
 bool wrote_longer(const void* bytes, std::size_t count, FILE* stream) {
-    if (feof_unlocked(stream) && !take_up_any_noted_place(stream)) return false;
+    if (may_have_a_noted_place(stream) && !take_up_any_noted_place(stream)) return false;
     if (count == 0 || count > LongestShortWrite) return fwrite_unlocked(bytes, count, 1, stream) == 1;
     const unsigned char* byte = static_cast<const unsigned char*>(bytes);
     for (std::size_t at = 0; at < count; ++at) {
@@ -99,8 +105,8 @@ bool wrote_longer(const void* bytes, std::size_t count, FILE* stream) {
     return {failed_write_outcome(errno, 0), reason_of_errno()};
 }
 
-// Every piece that is not a single byte, and every write of a stream that
-// stands at its end, which may have a noted place: kept out of line and
+// Every piece that is not a single byte, and every write while a stream
+// has a noted place, which may be this one's: kept out of line and
 // reached by a jump, so that a single byte needs no stack frame.
 [[gnu::noinline]] WriteResult write_the_long_way(const void* bytes, std::size_t count, FILE* stream) {
     if (wrote_longer(bytes, count, stream)) return WriteResult{};  // written
@@ -142,9 +148,8 @@ Outcome posix_close_file(FILE* stream) {
 Outcome posix_seek(FILE* stream, long offset) {
     StreamEntry* slot = feof_unlocked(stream) && offset >= 0 ? buffered_entry(stream) : nullptr;
     if (slot == nullptr || fflush(stream) != 0) return c_library::seek(stream, offset);
-    slot->place_noted = true;
+    note_place(*slot, offset);
     slot->ended_at_place = false;
-    slot->place = offset;
     return {true, {}};
 }
 
@@ -165,7 +170,7 @@ ReadResult posix_read_stream(void* bytes, std::size_t count, FILE* stream) {
 // the compiler returns in two cleared registers.
 static_assert(WriteResult{}.outcome == WriteOutcome::Written && WriteResult{}.reason == Reason{});
 WriteResult posix_write_stream(const void* bytes, std::size_t count, FILE* stream) {
-    if (count != 1 || feof_unlocked(stream)) return write_the_long_way(bytes, count, stream);
+    if (count != 1 || may_have_a_noted_place(stream)) return write_the_long_way(bytes, count, stream);
     if (putc_unlocked(*static_cast<const unsigned char*>(bytes), stream) == EOF) return failed_write();
     return WriteResult{};
 }
