@@ -34,7 +34,11 @@ ssize_t write_bytes(void* cookie, const char* bytes, size_t count) {
     return static_cast<ssize_t>(written);
 }
 
+// A stream that closes with bytes read ahead moves its descriptor back to
+// where the reading stands, which the descriptor, closed next and shared
+// with nobody, has no use for: that seek is left out.
 int seek_descriptor(void* cookie, off64_t* offset, int whence) {
+    if (static_cast<StreamEntry*>(cookie)->closing) return 0;
     const off_t place = lseek(descriptor_of(cookie), *offset, whence);
     if (place < 0) return -1;
     *offset = place;

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr StreamEntry FreeEntry{nullptr, -1, 0, false, false, false, 0};
+constexpr StreamEntry FreeEntry{nullptr, -1, 0, false, false, false, 0, false};
 
 StreamEntry stream_entries[ChannelCount];
 int places_noted = 0;  // entries whose place_noted is set

@@ -15,6 +15,7 @@ struct StreamEntry {
     bool place_noted;     // see posix_seek: a place at or past the end of the file
     bool ended_at_place;  // a read there has met the end of the file
     off_t place;
+    bool closing;         // a descriptor stream's close has begun
 };
 
 // The entry of `stream`, or null when it has none.

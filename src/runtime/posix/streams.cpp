@@ -131,6 +131,7 @@ int posix_set_buffer(FILE* stream, std::size_t size) {
 
 Outcome posix_close_file(FILE* stream) {
     StreamEntry* entry = stream_entry(stream);
+    if (entry != nullptr) entry->closing = true;
     const Outcome result = c_library::close_file(stream);
     if (entry != nullptr) forget_stream_entry(*entry);
     return result;
