@@ -27,6 +27,7 @@ Outcome failing_seek(std::FILE*, long) {
     ++fakes.calls;
     return {false, {ReasonSource::CLibrary, ESPIPE}};
 }
+Outcome failing_seek_in_place(std::FILE*) { return {false, {ReasonSource::CLibrary, EIO}}; }
 Outcome counted_seek(std::FILE* stream, long offset) {
     ++fakes.calls;
     return real.seek(stream, offset);
@@ -261,6 +262,42 @@ TEST_F(ChannelReadWrite, ReadAfterAWriteGetsTheFilesByteAtItsPosition) {
     ASSERT_EQ(file.size(), 5u) << file;
     EXPECT_EQ(second, file.substr(1, 1)) << file;
     EXPECT_EQ(third, file.substr(2, 1)) << file;
+}
+
+// Reads and writes that go on where the stream stands, with no place
+// named, take turns on one stream: each goes on where the other stopped.
+TEST_F(ChannelReadWrite, ReadsAndWritesGoOnWhereTheOtherStopped) {
+    write_file(path("abcde"), "ABCDE");
+    ASSERT_EQ(open_channel(1, path("abcde"), Binary), NoError);
+    EXPECT_EQ(write_channel(1, "xy"), NoError);
+    EXPECT_EQ(read_bytes(1, 0), "C");
+    EXPECT_EQ(write_channel(1, "z"), NoError);
+    EXPECT_EQ(read_bytes(1, 0), "E");
+    EXPECT_EQ(close_channel(1), NoError);
+    EXPECT_EQ(read_file(path("abcde")), "xyCzE");
+}
+
+// A stream that cannot turn from reading to writing, or back, takes no
+// bytes where they could land in the wrong place: the call fails.
+TEST_F(ChannelReadWrite, AReadOrWriteThatCannotTurnTheStreamFails) {
+    write_file(path("abcde"), "ABCDE");
+    ASSERT_EQ(open_channel(1, path("abcde"), Binary), NoError);
+    EXPECT_EQ(read_bytes(1, 1), "A");
+    {
+        PlatformOverride turn(&Platform::seek_in_place, failing_seek_in_place);
+        EXPECT_EQ(write_channel(1, "x"), FileIoError);
+        EXPECT_EQ(write_channel(1, "x"), FileIoError);
+    }
+    EXPECT_EQ(write_channel(1, "x"), NoError);
+    {
+        PlatformOverride turn(&Platform::seek_in_place, failing_seek_in_place);
+        Text buffer("?");
+        EXPECT_EQ(read_at(1, 0, buffer), FileIoError);
+        EXPECT_EQ(buffer.view(), "?");
+    }
+    EXPECT_EQ(read_bytes(1, 0), "C");
+    EXPECT_EQ(close_channel(1), NoError);
+    EXPECT_EQ(read_file(path("abcde")), "AxCDE");
 }
 
 TEST_F(ChannelReadWrite, ReadIntoAnEmptyBufferFailsAfterTheSeek) {

@@ -22,6 +22,8 @@ enum Device : std::int32_t {
     PipeDevice = 3,
 };
 
+enum class Transfer : std::uint8_t { None, Read, Write };
+
 struct ChannelEntry {
     std::FILE* stream = nullptr;  // set exactly while the channel is open
     OpenMode mode = Binary;
@@ -43,6 +45,9 @@ struct ChannelEntry {
     // 32-bit position can lead to.
     std::int64_t position = 0;
     bool position_known = false;
+    // The stream's last transfer, for the call that a C library needs
+    // between a read and a write (turn_stream in channels.cpp).
+    Transfer last_transfer = Transfer::None;
 };
 
 // A stream whose file has been looked at already; the guard that asks about

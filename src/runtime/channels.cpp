@@ -52,6 +52,22 @@ RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, Op
     return result;
 }
 
+// ISO C lets a stream that was read be written, and one that was written
+// be read, only after a seek or a flush between the two: musl, say, writes
+// after a read where its read-ahead stopped, at the end of a short file,
+// and msvcrt.dll refuses the write. A channel that turns from one to the
+// other seeks where it stands, and stays unturned while that fails; a
+// seek to a place leaves it free to go either way. A conversion only reads its input and only writes its
+// output, and comes here for the first transfer of each alone.
+[[gnu::cold]] Outcome turn_stream(ChannelEntry& entry, Transfer next) {
+    if (entry.last_transfer != Transfer::None) {
+        const Outcome sought = platform.seek_in_place(entry.stream);
+        if (!sought.succeeded) return sought;
+    }
+    entry.last_transfer = next;
+    return {true, {}};
+}
+
 RuntimeErrorCode not_open(ChannelNumber channel) {
     return failed(IllegalFunctionCall, FailedAct::ChannelNotOpen, FailedOn::File, {}, {}, channel);
 }
@@ -97,10 +113,15 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
             entry->position_known = sought.succeeded;
             if (!sought.succeeded) return set_last_error(failed_on_channel(FileIoError, FailedAct::Read, *entry, sought.reason));
             entry->position = offset;
+            entry->last_transfer = Transfer::None;
         }
     }
     const std::size_t length = buffer.size();
     if (length == 0) return set_last_error(failed_on_channel(IllegalFunctionCall, FailedAct::ReadIntoNothing, *entry));
+    if (entry->last_transfer != Transfer::Read) {
+        const Outcome turned = turn_stream(*entry, Transfer::Read);
+        if (!turned.succeeded) return set_last_error(failed_on_channel(FileIoError, FailedAct::Read, *entry, turned.reason));
+    }
     char* const bytes = buffer.data();
     const ReadResult read = platform.read_stream(bytes, length, entry->stream);
     // A stream that fails to read is no end of the file: zeros would pass
@@ -128,6 +149,10 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
     if (entry == nullptr) return set_last_error(not_open(channel));
     // Nothing to hand on; a write of no bytes would count as a refused one.
     if (bytes.empty()) return set_last_error(NoError);
+    if (entry->last_transfer != Transfer::Write) {
+        const Outcome turned = turn_stream(*entry, Transfer::Write);
+        if (!turned.succeeded) return set_last_error(failed_on_channel(FileIoError, FailedAct::Write, *entry, turned.reason));
+    }
     entry->written = true;
     entry->position_known = false;
     const WriteResult written = platform.write_stream(bytes.data(), bytes.size(), entry->stream);

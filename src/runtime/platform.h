@@ -89,6 +89,9 @@ struct Platform {
     // Streams
     int (*set_buffer)(std::FILE* stream, std::size_t size);
     Outcome (*seek)(std::FILE* stream, long offset);  // from the start of the file
+    // Seeks to where the stream stands, which moves nothing: the call that
+    // a stream needs between a read and a write on it, either way round.
+    Outcome (*seek_in_place)(std::FILE* stream);
     ReadResult (*read_stream)(void* bytes, std::size_t count, std::FILE* stream);
     // Hands all `count` bytes to the stream.
     WriteResult (*write_stream)(const void* bytes, std::size_t count, std::FILE* stream);

@@ -37,10 +37,12 @@ inline Reason reason_of_errno() { return {ReasonSource::CLibrary, errno}; }
 
 inline Outcome outcome_of(bool succeeded) { return {succeeded, succeeded ? Reason{} : reason_of_errno()}; }
 
-inline Outcome seek(std::FILE* stream, long offset) {
+inline Outcome seek_from(std::FILE* stream, long offset, int origin) {
     errno = 0;
-    return outcome_of(std::fseek(stream, offset, SEEK_SET) == 0);
+    return outcome_of(std::fseek(stream, offset, origin) == 0);
 }
+inline Outcome seek(std::FILE* stream, long offset) { return seek_from(stream, offset, SEEK_SET); }
+inline Outcome seek_in_place(std::FILE* stream) { return seek_from(stream, 0, SEEK_CUR); }
 // A short read fails only when the stream failed rather than ended.
 inline ReadResult read_result(std::size_t delivered, std::size_t count, std::FILE* stream) {
     if (delivered < count && std::ferror(stream)) return {0, reason_of_errno()};

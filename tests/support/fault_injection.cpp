@@ -46,6 +46,7 @@
     PASSES(release_interruptions)                      \
     FAILS(set_buffer, 0)                               \
     FAILS(seek, EINVAL)                                \
+    FAILS(seek_in_place, EINVAL)                       \
     FAILS(read_stream, EIO)                            \
     FAILS(write_stream, EIO)                           \
     FAILS(flush, ENOSPC)                               \

@@ -107,6 +107,7 @@ Platform platform = {
     .release_interruptions = posix_release_interruptions,
     .set_buffer = posix_set_buffer,
     .seek = posix_seek,
+    .seek_in_place = posix_seek_in_place,
     .read_stream = posix_read_stream,
     .write_stream = posix_write_stream,
     .flush = posix_flush,

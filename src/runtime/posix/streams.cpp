@@ -154,6 +154,14 @@ Outcome posix_seek(FILE* stream, long offset) {
     return {true, {}};
 }
 
+// A stream at its end holds nothing to read and writes next where its
+// reads stand, or at a noted place: a seek would lose that place, and
+// the stream needs none.
+Outcome posix_seek_in_place(FILE* stream) {
+    if (feof_unlocked(stream)) return {true, {}};
+    return c_library::seek_in_place(stream);
+}
+
 // Kept out of line, the longer reads leave the one-byte read without the
 // registers they save. A stream at its end gives no byte without asking
 // the system, having nothing buffered: the end, or a noted place, is for

@@ -9,6 +9,7 @@
 
 int posix_set_buffer(std::FILE* stream, std::size_t size);
 Outcome posix_seek(std::FILE* stream, long offset);
+Outcome posix_seek_in_place(std::FILE* stream);
 ReadResult posix_read_stream(void* bytes, std::size_t count, std::FILE* stream);
 WriteResult posix_write_stream(const void* bytes, std::size_t count, std::FILE* stream);
 WriteResult posix_flush(std::FILE* stream);

@@ -84,11 +84,13 @@ CommandEnd close_pipe(FILE* stream) {
 // The streams' seeks, reads and closes tell the system's reason, as their
 // writes do: msvcrt.dll keeps the system's code of a failed call in
 // _doserrno, where errno has only the C library's rough mapping of it.
-Outcome seek(FILE* stream, long offset) {
+Outcome seek_from(FILE* stream, long offset, int origin) {
     forget_reason();
-    if (std::fseek(stream, offset, SEEK_SET) == 0) return {true, {}};
+    if (std::fseek(stream, offset, origin) == 0) return {true, {}};
     return {false, reason_of_c_library()};
 }
+Outcome seek(FILE* stream, long offset) { return seek_from(stream, offset, SEEK_SET); }
+Outcome seek_in_place(FILE* stream) { return seek_from(stream, 0, SEEK_CUR); }
 
 // The stream's error flag, as ferror reads it, without a call.
 bool stream_failed(const FILE* stream) { return (stream->_flag & _IOERR) != 0; }
@@ -274,6 +276,7 @@ Platform platform = {
     .release_interruptions = windows_release_interruptions,
     .set_buffer = c_library::set_buffer,
     .seek = seek,
+    .seek_in_place = seek_in_place,
     .read_stream = read_stream,
     .write_stream = write_stream,
     .flush = flush,
