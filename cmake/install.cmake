@@ -72,6 +72,11 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # A cross build's package is for the target (cmake/linux-cross.cmake),
+  # not for the machine that builds it, which dpkg names otherwise.
+  if(GLYPHFORM_DEBIAN_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${GLYPHFORM_DEBIAN_ARCHITECTURE})
+  endif()
   # A static program needs no shared libraries; a dynamic one gets its
   # dependencies from dpkg-shlibdeps.
   if(NOT GLYPHFORM_STATIC)

@@ -1,10 +1,11 @@
 # Cross build for Linux on another processor, with Debian's cross compiler
 # for GLYPHFORM_CROSS_TRIPLE. The toolchain file of each processor sets that,
-# CMAKE_SYSTEM_PROCESSOR and GLYPHFORM_QEMU_NAME, its qemu-user program,
-# before it includes this one. Programs run under qemu-user named as the
-# emulator, not registered with the kernel: every program is linked
-# statically, so that qemu needs none of the target's libraries, and a test
-# program starts the programs it tests through the same emulator.
+# CMAKE_SYSTEM_PROCESSOR, GLYPHFORM_DEBIAN_ARCHITECTURE (its name in a .deb)
+# and GLYPHFORM_QEMU_NAME, its qemu-user program, before it includes this
+# one. Programs run under qemu-user named as the emulator, not registered
+# with the kernel: every program is linked statically, so that qemu needs
+# none of the target's libraries, and a test program starts the programs it
+# tests through the same emulator.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${GLYPHFORM_CROSS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${GLYPHFORM_CROSS_TRIPLE}-g++)
