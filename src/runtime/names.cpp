@@ -43,6 +43,9 @@ bool holds_either(std::string_view text, char first, char second) {
 bool holds_wildcard(std::string_view part) { return holds_either(part, '*', '?'); }
 
 // strchr finds the next separator many bytes at a time.
-void turn_separators(char* name, char from, char to) {
-    for (char* at = std::strchr(name, from); at != nullptr; at = std::strchr(at + 1, from)) *at = to;
+bool turn_separators(char* name, char from, char to) {
+    char* at = std::strchr(name, from);
+    const bool turned = at != nullptr;
+    for (; at != nullptr; at = std::strchr(at + 1, from)) *at = to;
+    return turned;
 }

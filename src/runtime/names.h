@@ -18,5 +18,6 @@ bool holds_either(std::string_view text, char first, char second);
 // True when `part` holds a wildcard, `*` or `?`.
 bool holds_wildcard(std::string_view part);
 
-// Turns every byte `from` of the zero-terminated `name` into `to`, in place.
-void turn_separators(char* name, char from, char to);
+// Turns every byte `from` of the zero-terminated `name` into `to`, in
+// place; true when it turned any.
+bool turn_separators(char* name, char from, char to);
