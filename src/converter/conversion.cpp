@@ -80,9 +80,7 @@ void conversion_run() {
     const Text input = argument_text(1);
     if (find_first_file(input, ExistenceAttributes).empty()) {
         print_text(0, "Bad filename!", true);
-        // The line that says why follows the console text, held or not.
-        release_console_text(input.view());
-        write_error_line(why_nothing_was_found(input.view()).view());
+        write_error_line(why_nothing_was_found(input.view()).view(), input.view());
         end_run(1);
     }
     print_text(0, Text("Converting ", input.view(), " to ACME data...").view(), true);

@@ -65,8 +65,6 @@ void fatal_error_trap() {
     // The output keeps what it held before the run; the line tells of a new
     // file that could not be removed.
     discard_unfinished_outputs();
-    const Text input = the_input_file();
-    release_console_text(input.view());
-    write_error_line(why_the_run_failed().view(), input.view());
+    write_error_line(why_the_run_failed().view(), the_input_file().view());
     end_run(1);
 }

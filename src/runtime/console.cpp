@@ -158,6 +158,8 @@ void console_write(std::string_view bytes, bool is_line_end) {
 }
 
 void write_error_line(std::string_view what, std::string_view kept_file) {
+    // The line follows the console text, which may be held back still.
+    release_console_text(kept_file);
     // Standard error on the input (2<>ball.raw) takes no line into it, before
     // the input is opened or after it has closed as well.
     std::FILE* const error = platform.standard_error_stream();

@@ -38,8 +38,9 @@ void print_text(std::int32_t channel, std::string_view text, bool line_end);
 // so it shows names as typed; a file or a pipe gets the bytes.
 void console_write(std::string_view bytes, bool is_line_end);
 
-// Writes the program's name (ErrorLinePrefix), `what` and LF to standard
-// error in one write; a console window gets the characters, as
+// Lets out the console text held back (release_console_text with
+// `kept_file`), then writes the program's name (ErrorLinePrefix), `what`
+// and LF to standard error in one write; a console window gets the characters, as
 // console_write gives them. Nothing is written when standard error stands
 // on a file that an open file channel holds, or on the file that
 // `kept_file` names, whether or not a channel holds it now: the input,
