@@ -93,6 +93,22 @@ RuntimeErrorCode failed_on_channel(RuntimeErrorCode code, FailedAct act, const C
     return failed(code, act, failed_on(entry.device), entry.name.view(), reason, number);
 }
 
+namespace {
+
+// The failures of a read and a write, kept out of line with all they
+// need, so that a transfer that went well keeps its result in registers.
+[[gnu::cold, gnu::noinline]] RuntimeErrorCode read_failed(ChannelEntry& entry, Reason reason) {
+    entry.position_known = false;
+    return failed_on_channel(FileIoError, FailedAct::Read, entry, reason);
+}
+
+[[gnu::cold, gnu::noinline]] RuntimeErrorCode write_failed(ChannelEntry& entry, WriteResult written) {
+    note_failed_write(entry, written);
+    return failed_on_channel(FileIoError, FailedAct::Write, entry, written.reason);
+}
+
+}  // namespace
+
 RuntimeErrorCode open_channel(ChannelNumber channel, std::string_view name, OpenMode mode) {
     return set_last_error(check_and_open(channel, name, mode, MayCreate));
 }
@@ -126,10 +142,7 @@ RuntimeErrorCode read_at(ChannelNumber channel, std::int32_t position, Text& buf
     const ReadResult read = platform.read_stream(bytes, length, entry->stream);
     // A stream that fails to read is no end of the file: zeros would pass
     // for the sprite's bytes.
-    if (read.failed()) {
-        entry->position_known = false;
-        return set_last_error(failed_on_channel(FileIoError, FailedAct::Read, *entry, read.reason));
-    }
+    if (read.failed()) return set_last_error(read_failed(*entry, read.reason));
     const std::size_t delivered = std::min(read.delivered, length);
     // A short read leaves the stream at its end of file, which only a seek
     // clears; the next read seeks, so no read ever meets an end of file
@@ -149,17 +162,16 @@ RuntimeErrorCode write_channel(ChannelNumber channel, std::string_view bytes) {
     if (entry == nullptr) return set_last_error(not_open(channel));
     // Nothing to hand on; a write of no bytes would count as a refused one.
     if (bytes.empty()) return set_last_error(NoError);
+    // Once a channel writes, it stays written and its place unknown until
+    // it reads, which turns it: only a turn to writing need say so.
     if (entry->last_transfer != Transfer::Write) {
         const Outcome turned = turn_stream(*entry, Transfer::Write);
         if (!turned.succeeded) return set_last_error(failed_on_channel(FileIoError, FailedAct::Write, *entry, turned.reason));
+        entry->written = true;
+        entry->position_known = false;
     }
-    entry->written = true;
-    entry->position_known = false;
     const WriteResult written = platform.write_stream(bytes.data(), bytes.size(), entry->stream);
-    if (written.outcome != WriteOutcome::Written) {
-        note_failed_write(*entry, written);
-        return set_last_error(failed_on_channel(FileIoError, FailedAct::Write, *entry, written.reason));
-    }
+    if (written.outcome != WriteOutcome::Written) return set_last_error(write_failed(*entry, written));
     return set_last_error(NoError);
 }
 
