@@ -140,6 +140,7 @@ Text why_the_run_failed() {
 // calls.
 [[gnu::flatten]] void convert_sprite() {
     Text buffer(" ");
+    const char* const read_byte = buffer.c_str();  // read_at fills the buffer in place
     for (int line = 0; line < LinesPerSprite; ++line) {
         const int first = ValuesPerLine * line + 1;
         const int last = ValuesPerLine * (line + 1);
@@ -148,7 +149,7 @@ Text why_the_run_failed() {
             raise_on_failure(read_at(InputChannel, position, buffer));
             char digits[3];
             print_text(OutputChannel, "$", false);
-            print_text(OutputChannel, value_text(static_cast<unsigned char>(buffer.c_str()[0]), digits), false);
+            print_text(OutputChannel, value_text(static_cast<unsigned char>(*read_byte), digits), false);
             if (position < last) print_text(OutputChannel, ",", false);
         }
         print_text(OutputChannel, "", true);
