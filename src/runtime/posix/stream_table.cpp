@@ -1,6 +1,8 @@
 // The one table of the POSIX layer's streams, searched by the stream.
 #include "runtime/posix/stream_table.h"
 
+#include <cstdint>
+
 #include "runtime/channel_count.h"
 
 namespace {
@@ -8,7 +10,10 @@ namespace {
 constexpr StreamEntry FreeEntry{nullptr, -1, 0, false, false, false, 0, false};
 
 StreamEntry stream_entries[ChannelCount];
-int places_noted = 0;  // entries whose place_noted is set
+// Entries whose place_noted is set. A byte, which a write tests in one
+// instruction; it holds them all.
+std::uint8_t places_noted = 0;
+static_assert(ChannelCount <= UINT8_MAX);
 // Each entry's buffer; its pages are only touched once a stream uses it.
 char entry_buffers[ChannelCount][ChannelBufferSize];
 
