@@ -63,7 +63,7 @@ Outcome reporting_close_file(std::FILE* stream) {
 }
 
 Outcome failing_close_file(std::FILE* stream) {
-    closed_by_platform(stream);
+    (void)closed_by_platform(stream);  // released all the same, as a failed close is
     return {false, {ReasonSource::CLibrary, EIO}};
 }
 
