@@ -14,5 +14,8 @@ inline constexpr const char* TestEmulator = nullptr;
 #endif
 
 // Skips the current test under the emulator, saying why it cannot run there.
-#define SKIP_UNDER_EMULATOR(why) \
-    if (TestEmulator != nullptr) GTEST_SKIP() << "not under " << TestEmulator << ": " << (why)
+// A statement of its own, also after an if.
+#define SKIP_UNDER_EMULATOR(why)                                          \
+    if (TestEmulator == nullptr) {                                        \
+    } else                                                                \
+        GTEST_SKIP() << "not under " << TestEmulator << ": " << (why)
