@@ -3,6 +3,6 @@
 # and msvcrt.dll and from nothing else.
 # Usage: windows_imports.sh OBJDUMP PROGRAM
 set -eu
-imports=$("$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
+imports=$("$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: //p' | LC_ALL=C sort | tr '\n' ' ')
 echo "imports: $imports"
 [ "$imports" = "KERNEL32.dll msvcrt.dll " ]

@@ -16,7 +16,7 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$work/cpack/glyphform-$version-win32.zip")
 folder=glyphform-$version-win32
-listing=$(cd "$work/unpacked" && find . -type f | sort | tr '\n' ' ')
+listing=$(cd "$work/unpacked" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
 [ "$listing" = "./$folder/LICENSE.txt ./$folder/README.txt ./$folder/glyphform.exe " ] ||
     fail "the zip holds $listing"
 for text in README.txt LICENSE.txt; do
