@@ -134,6 +134,10 @@ std::string machine_of(const char* program) {
     return {header[4], header[5], header[18], header[19]};
 }
 
+// This test program's own machine, read as it starts: a check run as
+// another user may not read the program's folder any more.
+const std::string OwnMachine = machine_of("/proc/self/exe");
+
 // The result of a child that never started, reported in the current test.
 ProcessResult not_started(const fs::path& program, const std::string& reason) {
     ProcessResult result;
@@ -148,8 +152,7 @@ ProcessResult not_started(const fs::path& program, const std::string& reason) {
 // on goes through the emulator too, as the system would send it there if
 // the emulator were registered with it for such programs.
 std::vector<std::string> program_words(const fs::path& program) {
-    const bool emulated = TestEmulator != nullptr && !machine_of(program.c_str()).empty() &&
-                          machine_of(program.c_str()) == machine_of("/proc/self/exe");
+    const bool emulated = TestEmulator != nullptr && !OwnMachine.empty() && machine_of(program.c_str()) == OwnMachine;
     if (emulated) return {TestEmulator, program.string()};
     return {program.string()};
 }
