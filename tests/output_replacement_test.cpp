@@ -22,6 +22,7 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -242,16 +243,19 @@ TEST(AFailedRun, NamesANewFileItCouldNotRemove) {
 }
 
 #ifndef _WIN32
-// Sends `signal` to the child once it says it blocks.
-std::thread signal_when_blocked(const fs::path& folder, int signal) {
-    return std::thread([folder, signal] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (read_file(folder / "blocked").empty() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        const std::string child = read_file(folder / "blocked");
-        if (!child.empty()) kill(static_cast<pid_t>(std::stoi(child)), signal);
-    });
+// Sends `signal` to the child once it says it blocks, from a process of
+// its own: this program stays one thread while it starts the child, which
+// a program that qemu-user runs must be, or the child may never start.
+pid_t signal_when_blocked(const fs::path& folder, int signal) {
+    const pid_t signaller = fork();
+    if (signaller != 0) return signaller;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read_file(folder / "blocked").empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::string child = read_file(folder / "blocked");
+    if (!child.empty()) kill(static_cast<pid_t>(std::stoi(child)), signal);
+    _exit(0);
 }
 
 // An interrupted run removes its new file and ends by the signal itself,
@@ -263,9 +267,10 @@ TEST(AnInterruptedRun, LeavesTheOldOutputAndEndsByTheSignal) {
             SCOPED_TRACE(std::string(strsignal(signal)) + " while a " + entry + " blocks");
             ScratchDirectory folder;
             prepare(folder, "OLD");
-            std::thread signaller = signal_when_blocked(folder.path(), signal);
+            const pid_t signaller = signal_when_blocked(folder.path(), signal);
+            ASSERT_GT(signaller, 0) << std::strerror(errno);
             const ProcessResult run = run_as_child({"blocks", entry}, folder.path());
-            signaller.join();
+            ASSERT_EQ(waitpid(signaller, nullptr, 0), signaller);
             EXPECT_FALSE(run.timed_out);
             EXPECT_EQ(run.signal, signal) << run.error;
             EXPECT_EQ(run.output, Banner + converting_line("ball.raw"));
