@@ -1,7 +1,7 @@
 # The program on musl, statically linked: one file that runs on any Linux of
 # this processor and carries musl's C library (MIT licence) instead of
 # glibc's. Debian's musl-dev has the C library and its start files, musl-tools
-# the gcc wrapper and its specs, and nothing has a C++ library built for musl.
+# the gcc wrapper musl-gcc, and nothing has a C++ library built for musl.
 #
 # None is needed. The program uses the C++ library's headers for templates
 # and inline functions alone (string_view, span, optional, algorithm, the
@@ -22,19 +22,18 @@
 # pthread_cond_clockwait) and does not compile here: the program does not
 # use <atomic> or the threads.
 #
-# Linking: musl-gcc's specs, which name musl's start files, libc and the
-# folder of its libraries beside gcc's libgcc. Always static: Debian ships
-# musl's dynamic loader only with its own package, which a system that runs
-# the program need not have.
-set(CMAKE_C_COMPILER gcc)
-set(CMAKE_CXX_COMPILER g++)
-
+# Linking: the program links as a C program, through musl-gcc, which
+# names musl's start files, libc and the folder of its libraries beside
+# gcc's libgcc. Always static: Debian ships musl's dynamic loader only with
+# its own package, which a system that runs the program need not have.
 set(musl_target ${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-musl)
 set(musl_headers /usr/include/${musl_target})
-set(musl_specs /usr/lib/${musl_target}/musl-gcc.specs)
-if(NOT EXISTS ${musl_headers}/stdio.h OR NOT EXISTS ${musl_specs})
+find_program(musl_gcc musl-gcc)
+if(NOT EXISTS ${musl_headers}/stdio.h OR NOT musl_gcc)
   message(FATAL_ERROR "musl for ${musl_target} not found: install musl-dev and musl-tools (scripts/install-deps)")
 endif()
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
 
 # The compiler's own headers, and the C++ library's, as g++ searches them.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
@@ -51,4 +50,6 @@ set(CMAKE_C_FLAGS_INIT "-nostdinc")
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc '-D__GLIBC_PREREQ(major,minor)=0'")
 set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES ${musl_headers} ${compiler_headers})
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${cxx_headers} ${musl_headers} ${compiler_headers})
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-specs=${musl_specs} -static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# CMake's own rule for a C program, with musl-gcc as the driver.
+set(CMAKE_C_LINK_EXECUTABLE "${musl_gcc} <FLAGS> <CMAKE_C_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> <LINK_LIBRARIES>")
