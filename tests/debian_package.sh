@@ -7,15 +7,7 @@
 # version and a full date.
 # Usage: debian_package.sh BUILD_FOLDER VERSION
 set -eu
-build=$1
-version=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
-
-cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; echo "cpack failed"; exit 1; }
+. "$(dirname "$0")/packaged.sh"
 deb=$(ls "$work"/cpack/*.deb)
 
 # lintian: every tag it reports fails the check; the overridden ones are

@@ -4,15 +4,7 @@
 # that Explorer opens them and Notepad and type show them as they are.
 # Usage: windows_zip.sh BUILD_FOLDER VERSION
 set -eu
-build=$1
-version=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
-
-cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; echo "cpack failed"; exit 1; }
+. "$(dirname "$0")/packaged.sh"
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$work/cpack/glyphform-$version-win32.zip")
 folder=glyphform-$version-win32
