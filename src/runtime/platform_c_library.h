@@ -56,6 +56,27 @@ inline Outcome close_file(std::FILE* stream) {
     errno = 0;
     return outcome_of(std::fclose(stream) == 0);
 }
+// The sprite is written in pieces of one or two bytes: a "$", a value, a
+// comma. Such a piece goes into the stream's buffer byte by byte, through
+// the C library's unlocked put of one byte, which costs a few instructions
+// in the program itself where fwrite costs a hundred and a call; the C
+// library is called only when the buffer is full or not yet made, as
+// fwrite would. A longer piece goes through `write_whole`, fwrite's
+// signature. Either way a failure is the same failure. The put and the
+// write come as callables, so that a C library's put that is a macro
+// expands here.
+inline constexpr std::size_t LongestShortWrite = 8;
+template <typename PutByte, typename WriteWhole>
+inline bool put_piece(const void* bytes, std::size_t count, std::FILE* stream, PutByte put_byte,
+                      WriteWhole write_whole) {
+    if (count == 0 || count > LongestShortWrite) return write_whole(bytes, count, 1, stream) == 1;
+    const unsigned char* byte = static_cast<const unsigned char*>(bytes);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (put_byte(byte[at], stream) == EOF) return false;
+    }
+    return true;
+}
+
 // Copies a platform's text, as much of it as fits with its zero byte.
 inline std::size_t copy_description(const char* description, char* text, std::size_t capacity) {
     if (capacity == 0) return 0;

@@ -74,12 +74,6 @@ ReadResult read_several(void* bytes, std::size_t count, FILE* stream) {
     return feof_unlocked(stream) ? read_at_the_end(bytes, count, stream) : read_several(bytes, count, stream);
 }
 
-// The sprite is written in pieces of one or two bytes: a "$", a value, a
-// comma. Such a piece goes straight into the stream's buffer, byte by byte,
-// which costs a few instructions where fwrite costs a hundred; a full buffer
-// is written out as by fwrite, and a failure is the same failure.
-constexpr std::size_t LongestShortWrite = 8;
-
 // A write to a stream with a noted place, which stands at the end of its
 // file, goes to that place; false when the stream cannot be moved there.
 [[gnu::noinline]] bool take_up_any_noted_place(FILE* stream) {
@@ -89,12 +83,8 @@ constexpr std::size_t LongestShortWrite = 8;
 
 bool wrote_longer(const void* bytes, std::size_t count, FILE* stream) {
     if (may_have_a_noted_place(stream) && !take_up_any_noted_place(stream)) return false;
-    if (count == 0 || count > LongestShortWrite) return fwrite_unlocked(bytes, count, 1, stream) == 1;
-    const unsigned char* byte = static_cast<const unsigned char*>(bytes);
-    for (std::size_t at = 0; at < count; ++at) {
-        if (putc_unlocked(byte[at], stream) == EOF) return false;
-    }
-    return true;
+    const auto put_byte = [](int byte, FILE* into) { return putc_unlocked(byte, into); };
+    return c_library::put_piece(bytes, count, stream, put_byte, fwrite_unlocked);
 }
 
 // A pipe whose reader has left refuses every write with EPIPE; the signal

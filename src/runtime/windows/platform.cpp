@@ -136,26 +136,14 @@ WriteResult write_result(bool succeeded) {
     return {failed_write_outcome(c_library_error(), system_error()), reason_of_failed_write()};
 }
 
-// The sprite is written in pieces of one or two bytes: a "$", a value, a
-// comma. Such a piece goes into the stream's buffer byte by byte through
-// mingw's _putc_nolock, in the program itself, which calls msvcrt.dll
-// (_flsbuf) only when the buffer is full or not yet made, as fwrite does:
-// a failure is the same failure. The buffer holds the bytes as handed
+// A short piece goes into the stream's buffer through mingw's
+// _putc_nolock, in the program itself, which calls msvcrt.dll (_flsbuf)
+// only to empty or make the buffer. The buffer holds the bytes as handed
 // over, and a text stream turns LF into CR LF below it, after either.
-constexpr std::size_t LongestShortWrite = 8;
-
-bool put_bytes(const void* bytes, std::size_t count, FILE* stream) {
-    if (count == 0 || count > LongestShortWrite) return fwrite(bytes, count, 1, stream) == 1;
-    const unsigned char* byte = static_cast<const unsigned char*>(bytes);
-    for (std::size_t at = 0; at < count; ++at) {
-        if (_putc_nolock(byte[at], stream) == EOF) return false;
-    }
-    return true;
-}
-
 WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
     forget_reason();
-    return write_result(put_bytes(bytes, count, stream));
+    const auto put_byte = [](int byte, FILE* into) { return _putc_nolock(byte, into); };
+    return write_result(c_library::put_piece(bytes, count, stream, put_byte, fwrite));
 }
 
 // msvcrt.dll's fclose reports success over a flush that failed, so a close
