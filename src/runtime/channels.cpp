@@ -56,9 +56,10 @@ RuntimeErrorCode check_and_open(ChannelNumber channel, std::string_view name, Op
 // be read, only after a seek or a flush between the two: musl, say, writes
 // after a read where its read-ahead stopped, at the end of a short file,
 // and msvcrt.dll refuses the write. A channel that turns from one to the
-// other seeks where it stands, and stays unturned while that fails; a
-// seek to a place leaves it free to go either way. A conversion only reads its input and only writes its
-// output, and comes here for the first transfer of each alone.
+// other seeks where it stands, and stays unturned while that fails; a seek
+// to a place leaves it free to go either way. A conversion only reads its
+// input and only writes its output, and comes here for the first transfer
+// of each alone.
 [[gnu::cold]] Outcome turn_stream(ChannelEntry& entry, Transfer next) {
     if (entry.last_transfer != Transfer::None) {
         const Outcome sought = platform.seek_in_place(entry.stream);
