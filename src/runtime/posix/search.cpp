@@ -87,11 +87,11 @@ void release(Search& search) {
     search = Search();
 }
 
-// Opens the directory part of `copy`, whose last separator is `separator`,
-// and reads the first match.
-bool scan_directory(Search& search, char* copy, char* separator, FoundEntry* entry) {
+// Opens the directory part of `copy`, cut at its last separator, and reads
+// the first match.
+bool scan_directory(Search& search, char* copy, FoundEntry* entry) {
     const char* directory = ".";
-    if (separator != nullptr) {
+    if (char* const separator = strrchr(copy, '/'); separator != nullptr) {
         *separator = '\0';
         directory = separator == copy ? "/" : copy;
     }
@@ -135,7 +135,7 @@ std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
     errno = ENOENT;
     const bool found = *name_pattern != '\0' &&
                        (holds_wildcard(name_pattern)
-                            ? scan_directory(search, copy, separator != nullptr ? copy + (separator - name) : nullptr, entry)
+                            ? scan_directory(search, copy, entry)
                             : fill_entry(AT_FDCWD, name, name_pattern, entry));
     if (!found) {
         // A scan that read every entry and matched none leaves errno as it
