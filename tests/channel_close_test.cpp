@@ -204,7 +204,7 @@ TEST_F(ChannelClose, EndRunClosesOpenChannelsThroughTheExitHook) {
 // and the output holds its own lines alone.
 TEST_F(ChannelClose, ErrOpenedAfterAnOutputWithStandardErrorClosedReachesNoFile) {
     ChildSetup closed_error;
-    closed_error.error = Stream::Closed;
+    closed_error.error = StandardStream::Closed;
     const ProcessResult run = run_program(RUNTIME_PROBE, {"output-then-error", path("out.asm")}, {}, closed_error);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, "error 3 output 0\n");

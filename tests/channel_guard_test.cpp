@@ -23,6 +23,8 @@
 #include "support/child_process.h"
 #include "support/utf8_paths.h"
 #else
+#include "runtime/windows/streams.h"
+
 #include <windows.h>  // after the program's headers, whose names its byte would shadow
 #endif
 
@@ -50,7 +52,7 @@ FileIdentity faked(const FileIdentity& identity) {
     return FileIdentity{FileKind::Regular, identity.index, 1};
 }
 // A stream and a name are faked alike, so that the two agree.
-FileLook fake_identify_file(std::FILE* stream) {
+FileLook fake_identify_file(Stream* stream) {
     FileLook look = real.identify_file(stream);
     if (guard_fakes.identities == Identities::Unknown || !look.identified) return {false, {}, {ReasonSource::CLibrary, EIO}};
     if (look.identity.kind == FileKind::Regular) look.identity = faked(look.identity);
@@ -63,7 +65,7 @@ NameLook fake_identify_name(const char* name) {
     look.identity = faked(look.identity);
     return look;
 }
-FileLook identify_all_but_the_standard_streams(std::FILE* stream) {
+FileLook identify_all_but_the_standard_streams(Stream* stream) {
     if (stream == fakes.output || stream == fakes.error) return {false, {}, {ReasonSource::CLibrary, EBADF}};
     return real.identify_file(stream);
 }
@@ -242,7 +244,7 @@ TEST_F(ChannelGuard, FilesWhoseIndexesDifferAboveBit31AreTwoFiles) {
     write_file(path("out.asm"), "OLD");
     std::FILE* output = std::fopen(path("out.asm").c_str(), "rb");
     ASSERT_NE(output, nullptr);
-    const FileLook look = platform.identify_file(output);
+    const FileLook look = platform.identify_file(stream_of(output));
     std::fclose(output);
     ASSERT_TRUE(look.identified);
     index_with_high_bit = look.identity.index;
@@ -314,9 +316,9 @@ TEST_F(ChannelGuard, OutputRefusesTheFileOfAStandardStream) {
 // channel holds a new file of its own, which no stream stood on before.)
 TEST_F(ChannelGuard, StandardStreamOnAChannelsFileIsRefused) {
     write_file(path("input"), "INPUT");
-    std::fclose(fakes.output);
-    std::fclose(fakes.error);
-    fakes.output = fakes.error = std::fopen(path("input").c_str(), "ab");
+    (void)real.close_file(fakes.output);
+    (void)real.close_file(fakes.error);
+    fakes.output = fakes.error = stream_on_existing(path("input"));
     ASSERT_NE(fakes.output, nullptr);
     StandardOutputOverride standard_output(fake_output_stream);
     PlatformOverride standard_error(&Platform::standard_error_stream, fake_error_stream);
@@ -379,8 +381,8 @@ TEST_F(ChannelGuard, DeviceOrFifoIsNobodysFileAndIsNeverEmptied) {
         ASSERT_EQ(open_channel(4, c.name, Output), NoError);
         print_text(4, "through", true);
         EXPECT_EQ(close_channel(4), NoError);
-        std::fclose(fakes.output);
-        fakes.output = std::fopen(c.name.c_str(), "ab");
+        (void)real.close_file(fakes.output);
+        fakes.output = stream_on_existing(c.name);
         ASSERT_NE(fakes.output, nullptr);
         {
             StandardOutputOverride standard_output(fake_output_stream);

@@ -15,9 +15,13 @@
 
 #ifdef _WIN32
 #include <io.h>
+
+#include "runtime/windows/streams.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "runtime/posix/streams.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -68,21 +72,21 @@ Opened open_existing_after_a_swap(const char* name, FileAccess access, FileForm 
     if (swap == Swap::TurnIntoAFolder) fs::create_directory(name);
     return recording_open_existing(name, access, form);
 }
-FileLook identify_unless_unidentifiable(std::FILE* stream) {
+FileLook identify_unless_unidentifiable(Stream* stream) {
     if (open_fakes.unidentifiable) return {false, {}, {ReasonSource::CLibrary, EIO}};
     return real.identify_file(stream);
 }
-int recording_set_buffer(std::FILE* stream, std::size_t size) {
+int recording_set_buffer(Stream* stream, std::size_t size) {
     open_fakes.buffer_sizes.push_back(size);
     return real.set_buffer(stream, size);
 }
 
 // Writes below the stream, straight to its descriptor; negative on failure.
-int write_descriptor(std::FILE* stream, const char* bytes, unsigned count) {
+int write_descriptor(Stream* stream, const char* bytes, unsigned count) {
 #ifdef _WIN32
-    return _write(_fileno(stream), bytes, count);
+    return _write(_fileno(file_of(stream)), bytes, count);
 #else
-    return static_cast<int>(::write(fileno(stream), bytes, count));
+    return static_cast<int>(::write(stream->descriptor, bytes, count));
 #endif
 }
 
@@ -163,7 +167,7 @@ TEST_F(ChannelOpen, BinaryNeverEmptiesAFileThatIsThere) {
 // the read-only bit.
 TEST_F(ChannelOpen, ReadOnlyOpenCannotWriteTheFile) {
     write_file(path("input"), "INPUT");
-    std::FILE* stream = platform.open_existing_file(path("input").c_str(), FileAccess::Read, FileForm::Bytes).stream;
+    Stream* stream = platform.open_existing_file(path("input").c_str(), FileAccess::Read, FileForm::Bytes).stream;
     ASSERT_NE(stream, nullptr);
     EXPECT_LT(write_descriptor(stream, "xx", 2), 0);
     EXPECT_FALSE(platform.write_stream("yy", 2, stream).outcome == WriteOutcome::Written &&

@@ -21,16 +21,16 @@ namespace {
 
 Opened fake_open_pipe(const char*) { return {fakes.output, {}}; }
 Opened no_pipe(const char*) { return {nullptr, {ReasonSource::CLibrary, EMFILE}}; }
-CommandEnd counted_close_pipe(std::FILE* stream) {
+CommandEnd counted_close_pipe(Stream* stream) {
     ++fakes.calls;
     return real.close_pipe(stream);
 }
-CommandEnd failing_fake_close_pipe(std::FILE*) {
+CommandEnd failing_fake_close_pipe(Stream*) {
     ++fakes.calls;
     return {true, 1, {}};
 }
-WriteResult failing_flush(std::FILE*) { return {WriteOutcome::Failed, {ReasonSource::CLibrary, EIO}}; }
-WriteResult failing_write(const void*, std::size_t, std::FILE*) {
+WriteResult failing_flush(Stream*) { return {WriteOutcome::Failed, {ReasonSource::CLibrary, EIO}}; }
+WriteResult failing_write(const void*, std::size_t, Stream*) {
     return {WriteOutcome::Failed, {ReasonSource::CLibrary, EIO}};
 }
 

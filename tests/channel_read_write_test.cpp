@@ -16,6 +16,8 @@
 #else
 #include <fcntl.h>
 #include <io.h>
+
+#include "runtime/windows/streams.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -23,17 +25,17 @@ using namespace std::string_literals;
 
 namespace {
 
-Outcome failing_seek(std::FILE*, long) {
+Outcome failing_seek(Stream*, long) {
     ++fakes.calls;
     return {false, {ReasonSource::CLibrary, ESPIPE}};
 }
-Outcome failing_seek_in_place(std::FILE*) { return {false, {ReasonSource::CLibrary, EIO}}; }
-Outcome counted_seek(std::FILE* stream, long offset) {
+Outcome failing_seek_in_place(Stream*) { return {false, {ReasonSource::CLibrary, EIO}}; }
+Outcome counted_seek(Stream* stream, long offset) {
     ++fakes.calls;
     return real.seek(stream, offset);
 }
-ReadResult failing_read(void*, std::size_t, std::FILE*) { return {0, {ReasonSource::CLibrary, EIO}}; }
-WriteResult counted_write(const void* bytes, std::size_t count, std::FILE* stream) {
+ReadResult failing_read(void*, std::size_t, Stream*) { return {0, {ReasonSource::CLibrary, EIO}}; }
+WriteResult counted_write(const void* bytes, std::size_t count, Stream* stream) {
     ++fakes.calls;
     return real.write_stream(bytes, count, stream);
 }
@@ -177,7 +179,7 @@ TEST_F(ChannelReadWrite, AFailedReadTellsTheSystemsReason) {
     write_file(path("written"), "X");
     const int descriptor = _open(path("written").c_str(), _O_WRONLY | _O_BINARY);
     ASSERT_GE(descriptor, 0);
-    std::FILE* stream = _fdopen(descriptor, "rb");
+    Stream* stream = stream_of(_fdopen(descriptor, "rb"));
     ASSERT_NE(stream, nullptr);
     char byte = 0;
     const ReadResult read = platform.read_stream(&byte, 1, stream);

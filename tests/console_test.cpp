@@ -59,7 +59,7 @@ struct FakeConsole {
 
 FakeConsole fake;
 
-FileLook fake_identify(std::FILE*) { return {true, {fake.output_file, 1, 1}, {}}; }
+FileLook fake_identify(Stream*) { return {true, {fake.output_file, 1, 1}, {}}; }
 
 // UTF-16 as UTF-8, so that what a console window was given compares with
 // the texts of the tests.

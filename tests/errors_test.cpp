@@ -147,7 +147,7 @@ TEST(RaiseErrorDeathTest, ATrapThatComesBackAbortsTheProcessWithoutAReport) {
     set_error_trap(nullptr);
 }
 
-WriteResult failing_flush(std::FILE*) { return {WriteOutcome::Failed, {ReasonSource::CLibrary, ENOSPC}}; }
+WriteResult failing_flush(Stream*) { return {WriteOutcome::Failed, {ReasonSource::CLibrary, ENOSPC}}; }
 
 // Lines that wait in a stream until the end of the run and cannot leave it
 // turn a run that would end with 0 into one that ends with 1; any other
@@ -156,7 +156,7 @@ TEST(EndRunDeathTest, AStreamThatCannotBeWrittenAtTheEndFailsTheRun) {
     PlatformOverride flush(&Platform::flush, failing_flush);
     clear_end_run_flushes();
     EXPECT_EXIT(end_run(0), ::testing::ExitedWithCode(0), "");
-    flush_at_end_run(stdout);
+    flush_at_end_run(platform.standard_output_stream());
     EXPECT_EXIT(end_run(0), ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(end_run(5), ::testing::ExitedWithCode(5), "");
     clear_end_run_flushes();

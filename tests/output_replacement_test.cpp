@@ -115,11 +115,11 @@ bool act_and_fail() {
 
 constexpr Reason InputOutputError{ReasonSource::CLibrary, EIO};
 
-ReadResult acting_read(void* bytes, std::size_t count, std::FILE* stream) {
+ReadResult acting_read(void* bytes, std::size_t count, Stream* stream) {
     if (act_and_fail()) return {0, InputOutputError};
     return plan.real.read_stream(bytes, count, stream);
 }
-WriteResult acting_write(const void* bytes, std::size_t count, std::FILE* stream) {
+WriteResult acting_write(const void* bytes, std::size_t count, Stream* stream) {
     if (act_and_fail()) return {WriteOutcome::Failed, InputOutputError};
     return plan.real.write_stream(bytes, count, stream);
 }

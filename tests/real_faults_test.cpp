@@ -117,10 +117,10 @@ void expect_outcome(const FaultCase& c, const FaultRun& run) {
 }
 
 constexpr ChildSetup Usual = {};
-constexpr ChildSetup OutputWithoutReader = {Stream::Usual, Stream::PipeWithoutReader, Stream::Usual};
-constexpr ChildSetup ErrorWithoutReader = {Stream::Usual, Stream::Usual, Stream::PipeWithoutReader};
-constexpr ChildSetup OutputOnFullDevice = {Stream::Usual, Stream::FullDevice, Stream::Usual};
-constexpr ChildSetup ErrorOnFullDevice = {Stream::Usual, Stream::Usual, Stream::FullDevice};
+constexpr ChildSetup OutputWithoutReader = {StandardStream::Usual, StandardStream::PipeWithoutReader, StandardStream::Usual};
+constexpr ChildSetup ErrorWithoutReader = {StandardStream::Usual, StandardStream::Usual, StandardStream::PipeWithoutReader};
+constexpr ChildSetup OutputOnFullDevice = {StandardStream::Usual, StandardStream::FullDevice, StandardStream::Usual};
+constexpr ChildSetup ErrorOnFullDevice = {StandardStream::Usual, StandardStream::Usual, StandardStream::FullDevice};
 
 // How a run ends when its standard descriptors are all usual.
 struct Ending {
@@ -154,8 +154,8 @@ struct Closing {
 };
 
 bool is_closed(const ChildSetup& setup, int descriptor) {
-    const Stream streams[] = {setup.input, setup.output, setup.error};
-    return streams[descriptor] == Stream::Closed;
+    const StandardStream streams[] = {setup.input, setup.output, setup.error};
+    return streams[descriptor] == StandardStream::Closed;
 }
 
 // A closed descriptor is one the program must not hand to a file: what
@@ -167,10 +167,10 @@ bool is_closed(const ChildSetup& setup, int descriptor) {
 // the same outcome.
 TEST(ClosedStandardDescriptor, LosesOnlyWhatWasWrittenToIt) {
     const Closing closings[] = {
-        {"standard input closed", {Stream::Closed, Stream::Usual, Stream::Usual}},
-        {"standard output closed", {Stream::Usual, Stream::Closed, Stream::Usual}},
-        {"standard error closed", {Stream::Usual, Stream::Usual, Stream::Closed}},
-        {"all three closed", {Stream::Closed, Stream::Closed, Stream::Closed}},
+        {"standard input closed", {StandardStream::Closed, StandardStream::Usual, StandardStream::Usual}},
+        {"standard output closed", {StandardStream::Usual, StandardStream::Closed, StandardStream::Usual}},
+        {"standard error closed", {StandardStream::Usual, StandardStream::Usual, StandardStream::Closed}},
+        {"all three closed", {StandardStream::Closed, StandardStream::Closed, StandardStream::Closed}},
     };
     for (const Closing& closing : closings) {
         for (const Ending& ending : Endings) {
@@ -207,7 +207,7 @@ TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
 #endif
     SKIP_UNDER_EMULATOR("qemu-user opens files of its own before the program starts, and under a limit of 0 to 4 "
                         "descriptors it cannot start at all");
-    const ChildSetup input_closed = {Stream::Closed, Stream::Usual, Stream::Usual};
+    const ChildSetup input_closed = {StandardStream::Closed, StandardStream::Usual, StandardStream::Usual};
     const std::string trapped = Banner + Converting + TrapLines;
     struct LimitCase {
         int limit;
@@ -231,7 +231,7 @@ TEST(ClosedStandardDescriptor, AreFoundUnderAnyDescriptorLimit) {
     // test's own process may hand on a few descriptors of its runner.)
     cases.push_back({64, Usual, Banner + Converting + Done, "", 0, {{"out.asm", sprite_source(Sprite)}}});
     for (const LimitCase& c : cases) {
-        SCOPED_TRACE("ulimit -n " + std::to_string(c.limit) + (c.setup.input == Stream::Closed ? ", 0<&-" : ""));
+        SCOPED_TRACE("ulimit -n " + std::to_string(c.limit) + (c.setup.input == StandardStream::Closed ? ", 0<&-" : ""));
         const FaultRun run = run_launched(with_descriptor_limit(c.limit), c.setup, {"ball.raw", "-o", "out.asm"});
         EXPECT_EQ(run.result.exit_code, c.exit_code);
         EXPECT_EQ(run.result.output, c.output);
@@ -256,8 +256,8 @@ TEST(ClosedStandardDescriptor, ReachesACommandHeldByTheRootFolder) {
         bool lookup;  // the probe looks *.raw up first
         std::string found;
     };
-    const ChildSetup output_closed = {Stream::Usual, Stream::Closed, Stream::Usual};
-    const ChildSetup error_closed = {Stream::Usual, Stream::Usual, Stream::Closed};
+    const ChildSetup output_closed = {StandardStream::Usual, StandardStream::Closed, StandardStream::Usual};
+    const ChildSetup error_closed = {StandardStream::Usual, StandardStream::Usual, StandardStream::Closed};
     const HeldCase cases[] = {
         {"output closed", GLYPHFORM_PROGRAM, output_closed, false, "descriptor 1\n"},
         {"error closed", GLYPHFORM_PROGRAM, error_closed, false, "descriptor 2\n"},
@@ -286,12 +286,12 @@ TEST(ClosedStandardDescriptor, ReachesACommandHeldByTheRootFolder) {
 
 // A refused argument vector is refused whatever descriptors are closed.
 TEST(ClosedStandardDescriptor, RefusedVectorEndsWithStatusOne) {
-    for (const ChildSetup& setup : {ChildSetup{Stream::Closed, Stream::Closed, Stream::Usual},
-                                    ChildSetup{Stream::Closed, Stream::Closed, Stream::Closed}}) {
+    for (const ChildSetup& setup : {ChildSetup{StandardStream::Closed, StandardStream::Closed, StandardStream::Usual},
+                                    ChildSetup{StandardStream::Closed, StandardStream::Closed, StandardStream::Closed}}) {
         const FaultRun run = run_under(setup, {"ball.raw", "-o", "a\"b"});
         EXPECT_EQ(run.result.exit_code, 1);
         EXPECT_EQ(run.result.output, "");
-        EXPECT_EQ(run.result.error, setup.error == Stream::Closed
+        EXPECT_EQ(run.result.error, setup.error == StandardStream::Closed
                                         ? ""
                                         : "glyphform: cannot take argument 3, \"a\\\"b\": "
                                           "it holds a double quote or a carriage return\n");
@@ -603,11 +603,11 @@ TEST(TheInput, IsNeverWrittenWhereverTheStandardStreamsStand) {
         {"an output that is the input", "ball.raw -o ball.raw", false},
         {"an output name with a wildcard", "ball.raw -o out?.asm", false},
     };
-    struct Stream {
+    struct Redirection {
         const char* redirection;
         bool output;  // standard output, else standard error
     };
-    const Stream streams[] = {
+    const Redirection streams[] = {
         {">>ball.raw", true},
         {"2>>ball.raw", false},
 #ifndef _WIN32
@@ -616,7 +616,7 @@ TEST(TheInput, IsNeverWrittenWhereverTheStandardStreamsStand) {
 #endif
     };
     const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-    for (const Stream& stream : streams) {
+    for (const Redirection& stream : streams) {
         for (const Kind& kind : kinds) {
             SCOPED_TRACE(std::string(kind.what) + " with " + stream.redirection);
             ScratchDirectory folder;

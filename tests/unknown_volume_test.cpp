@@ -24,17 +24,17 @@ namespace {
 
 const Platform real = platform;
 
-std::FILE* standard_output = nullptr;  // stands in for the redirected stream
-std::FILE* standard_error = nullptr;
+Stream* standard_output = nullptr;  // stands in for the redirected stream
+Stream* standard_error = nullptr;
 bool every_volume_unknown = false;     // else only the standard streams' are
 
 // The real streams until redirect() swaps them.
-std::FILE* fake_standard_output() { return standard_output != nullptr ? standard_output : real.standard_output_stream(); }
-std::FILE* fake_standard_error() { return standard_error != nullptr ? standard_error : real.standard_error_stream(); }
+Stream* fake_standard_output() { return standard_output != nullptr ? standard_output : real.standard_output_stream(); }
+Stream* fake_standard_error() { return standard_error != nullptr ? standard_error : real.standard_error_stream(); }
 
 // The real identity, less the volume where it is unknown; 0 stands in it,
 // as wine reports it, unlike the volume of every other file.
-FileLook identify_without_volume(std::FILE* stream) {
+FileLook identify_without_volume(Stream* stream) {
     FileLook look = real.identify_file(stream);
     if (look.identified && (every_volume_unknown || stream == standard_output || stream == standard_error)) {
         look.identity.volume = 0;
@@ -56,8 +56,8 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(close_channel(0), NoError);
-        for (std::FILE** stream : {&standard_output, &standard_error}) {
-            if (*stream != nullptr) std::fclose(*stream);
+        for (Stream** stream : {&standard_output, &standard_error}) {
+            if (*stream != nullptr) (void)real.close_file(*stream);
             *stream = nullptr;
         }
         start_console();
@@ -65,8 +65,10 @@ protected:
     // The standard streams on files of the scratch folder, as redirections
     // made them.
     void redirect(const char* output, const char* error) {
-        standard_output = std::fopen(path(output).c_str(), "ab");
-        standard_error = std::fopen(path(error).c_str(), "ab");
+        standard_output = real.create_missing_file(path(output).c_str(), FileAccess::Write, FileForm::Bytes).stream;
+        if (standard_output == nullptr) standard_output = real.open_existing_file(path(output).c_str(), FileAccess::Write, FileForm::Bytes).stream;
+        standard_error = real.create_missing_file(path(error).c_str(), FileAccess::Write, FileForm::Bytes).stream;
+        if (standard_error == nullptr) standard_error = real.open_existing_file(path(error).c_str(), FileAccess::Write, FileForm::Bytes).stream;
         ASSERT_TRUE(standard_output != nullptr && standard_error != nullptr);
         start_console();  // which looks at standard output's file, as a run's start does
     }

@@ -2,7 +2,6 @@
 // file put in place or removed; a pipe's command waited for and judged; a
 // standard stream flushed and left open; and the pass over all of them at
 // the end of the run.
-#include <cstdio>
 
 #include "runtime/channel_table.h"
 #include "runtime/channels.h"
@@ -30,7 +29,7 @@ RuntimeErrorCode judge_command(const ChannelEntry& entry, const CommandEnd& end)
     return failed_on_channel(FileIoError, act, entry, end.reason);
 }
 
-bool any_channel_on(std::FILE* stream) {
+bool any_channel_on(Stream* stream) {
     for (const ChannelEntry& entry : channel_table.entries) {
         if (entry.stream == stream) return true;
     }
@@ -73,7 +72,7 @@ RuntimeErrorCode close_entry(ChannelEntry& entry, bool own_close, bool run_faile
     } else if (entry.device != PipeDevice && own_close) {
         // The standard streams stay open; they belong to the process.
         if (!flush_channel(entry)) result = failed_on_channel(FileIoError, FailedAct::Write, entry, entry.loss);
-        std::FILE* const stream = entry.stream;
+        Stream* const stream = entry.stream;
         entry.stream = nullptr;
         if (!any_channel_on(stream)) no_flush_at_end_run(stream);
     }

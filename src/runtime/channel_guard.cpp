@@ -57,11 +57,11 @@ FileLook as_standard_streams_file(FileLook look) {
     return look;
 }
 
-FileLook look_at_standard_stream(std::FILE* standard_stream) {
+FileLook look_at_standard_stream(Stream* standard_stream) {
     return as_standard_streams_file(platform.identify_file(standard_stream));
 }
 
-bool is_the_file_of(std::FILE* standard_stream, const FileLook& look) {
+bool is_the_file_of(Stream* standard_stream, const FileLook& look) {
     return may_be_same_regular_file(look_at_standard_stream(standard_stream), look);
 }
 
@@ -94,7 +94,7 @@ FollowedLook look_through_link(const char* name, char (&target)[LongestTargetNam
 
 // The name is looked at as an output's is, and spelt as the platform spells
 // names; one that cannot be looked at leads to no file.
-bool stands_on_named_file(std::FILE* standard_stream, std::string_view name) {
+bool stands_on_named_file(Stream* standard_stream, std::string_view name) {
     if (name.empty()) return false;
     Text spelt(name);
     if (spelt.empty()) return false;
@@ -105,6 +105,6 @@ bool stands_on_named_file(std::FILE* standard_stream, std::string_view name) {
     return is_the_file_of(standard_stream, FileLook{true, look.identity, {}});
 }
 
-ChannelNumber channel_written_into(std::FILE* standard_stream) {
+ChannelNumber channel_written_into(Stream* standard_stream) {
     return any_file_channel_open() ? channel_holding(look_at_standard_stream(standard_stream)) : 0;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string_view>
 
 #include "runtime/channel_types.h"
@@ -38,9 +37,9 @@ FollowedLook look_through_link(const char* name, char (&target)[LongestTargetNam
 // True when `standard_stream` stands on the regular file that `name` leads
 // to, through a symbolic link too: a name of a file that no channel holds,
 // such as an input not yet opened or closed already.
-bool stands_on_named_file(std::FILE* standard_stream, std::string_view name);
+bool stands_on_named_file(Stream* standard_stream, std::string_view name);
 
 // The lowest number of the open file channels whose file lines to
 // `standard_stream` would write into (the input itself, under `2<>input`),
 // or 0 for none.
-ChannelNumber channel_written_into(std::FILE* standard_stream);
+ChannelNumber channel_written_into(Stream* standard_stream);

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
 
@@ -25,7 +24,7 @@ enum Device : std::int32_t {
 enum class Transfer : std::uint8_t { None, Read, Write };
 
 struct ChannelEntry {
-    std::FILE* stream = nullptr;  // set exactly while the channel is open
+    Stream* stream = nullptr;  // set exactly while the channel is open
     OpenMode mode = Binary;
     Device device = FileDevice;
     Text name;                    // the file's name as given, or the command, for a failure's line
@@ -52,7 +51,7 @@ struct ChannelEntry {
 
 // A stream whose file has been looked at already; the guard that asks about
 // it later makes no second call.
-inline RuntimeErrorCode hold_looked_at_stream(ChannelEntry& opened, std::FILE* stream, const FileLook& look) {
+inline RuntimeErrorCode hold_looked_at_stream(ChannelEntry& opened, Stream* stream, const FileLook& look) {
     opened.stream = stream;
     opened.look = look;
     return NoError;

@@ -162,7 +162,7 @@ void write_error_line(std::string_view what, std::string_view kept_file) {
     release_console_text(kept_file);
     // Standard error on the input (2<>ball.raw) takes no line into it, before
     // the input is opened or after it has closed as well.
-    std::FILE* const error = platform.standard_error_stream();
+    Stream* const error = platform.standard_error_stream();
     if (channel_written_into(error) != 0 || stands_on_named_file(error, kept_file)) return;
     const Text line(ErrorLinePrefix, what, "\n");
     if (!line.empty()) {

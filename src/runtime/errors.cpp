@@ -30,7 +30,7 @@ constexpr int MostStreamsFlushedAtEnd = 2;
 struct ErrorState {
     RuntimeErrorCode last_error = NoError;
     ErrorTrap trap = nullptr;
-    std::FILE* flushed_at_end[MostStreamsFlushedAtEnd] = {};
+    Stream* flushed_at_end[MostStreamsFlushedAtEnd] = {};
     bool ending_in_failure = false;
 };
 
@@ -80,8 +80,8 @@ void raise_error(RuntimeErrorCode code) {
     end_run(code);
 }
 
-void flush_at_end_run(std::FILE* stream) {
-    for (std::FILE*& slot : errors.flushed_at_end) {
+void flush_at_end_run(Stream* stream) {
+    for (Stream*& slot : errors.flushed_at_end) {
         if (slot == stream) return;
         if (slot == nullptr) {
             slot = stream;
@@ -90,14 +90,14 @@ void flush_at_end_run(std::FILE* stream) {
     }
 }
 
-void no_flush_at_end_run(std::FILE* stream) {
-    for (std::FILE*& slot : errors.flushed_at_end) {
+void no_flush_at_end_run(Stream* stream) {
+    for (Stream*& slot : errors.flushed_at_end) {
         if (slot == stream) slot = nullptr;
     }
 }
 
 void clear_end_run_flushes() {
-    for (std::FILE*& slot : errors.flushed_at_end) slot = nullptr;
+    for (Stream*& slot : errors.flushed_at_end) slot = nullptr;
     errors.ending_in_failure = false;
 }
 
@@ -108,7 +108,7 @@ void end_run(std::int32_t status) {
     release_console_text();
     // The bytes and messages stay as they are; only the status tells that
     // lines were lost.
-    for (std::FILE* stream : errors.flushed_at_end) {
+    for (Stream* stream : errors.flushed_at_end) {
         if (stream == nullptr) continue;
         if (platform.flush(stream).outcome != WriteOutcome::Written && status == 0) status = 1;
     }

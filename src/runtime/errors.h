@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+
+#include "runtime/platform_types.h"
 
 using RuntimeErrorCode = std::int32_t;
 
@@ -54,10 +55,10 @@ bool run_ends_in_failure();
 // Has end_run flush `stream`, whose bytes may wait in its buffer until the
 // end of the run, before the process exits: a run that would end with
 // status 0 ends with 1 when those bytes cannot be written.
-void flush_at_end_run(std::FILE* stream);
+void flush_at_end_run(Stream* stream);
 
 // Takes `stream` back from flush_at_end_run: no bytes of it wait any more.
-void no_flush_at_end_run(std::FILE* stream);
+void no_flush_at_end_run(Stream* stream);
 
 // Forgets the streams of flush_at_end_run and how a run ended; part of
 // runtime_start.

@@ -100,7 +100,7 @@ void note_removal(const NewFile& file, const Outcome& removal) {
 
 // Removes a new file just made that cannot be told from others: nobody
 // else knows its name yet.
-MadeFile unidentified(NewFile* file, std::FILE* stream, Reason reason) {
+MadeFile unidentified(NewFile* file, Stream* stream, Reason reason) {
     note_removal(*file, platform.remove_name(file->name.c_str()));
     (void)platform.close_file(stream);  // nothing was written to it
     return {nullptr, nullptr, FailedAct::Unidentified, reason};
@@ -160,7 +160,7 @@ MadeFile make_new_file(const char* target, const FileRights* rights) {
     return made;
 }
 
-Placing put_new_file_in_place(NewFile* file, std::FILE* stream) {
+Placing put_new_file_in_place(NewFile* file, Stream* stream) {
     platform.hold_interruptions();
     Placing placing{FailedAct::None, {}};
     const Outcome closed = platform.close_file(stream);
@@ -179,7 +179,7 @@ Placing put_new_file_in_place(NewFile* file, std::FILE* stream) {
 
 // Removed while the stream still holds it, so that no other file can have
 // taken its place on the volume.
-void discard_new_file(NewFile* file, std::FILE* stream) {
+void discard_new_file(NewFile* file, Stream* stream) {
     platform.hold_interruptions();
     note_removal(*file, remove_own(*file));
     (void)platform.close_file(stream);  // its bytes are given up

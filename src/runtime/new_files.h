@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string_view>
 
 #include "runtime/failure_record.h"
@@ -27,7 +26,7 @@ struct NewFile;
 
 // A new file made for an output, or why none could be made.
 struct MadeFile {
-    std::FILE* stream;
+    Stream* stream;
     NewFile* file;
     FailedAct act;  // when no stream: Create, Unidentified or TakeRights
     Reason reason;  // when no stream
@@ -45,11 +44,11 @@ struct Placing {
 
 // Closes the stream and, when that succeeds, puts the new file in the
 // place of its target. A new file that does not get there is removed.
-Placing put_new_file_in_place(NewFile* file, std::FILE* stream);
+Placing put_new_file_in_place(NewFile* file, Stream* stream);
 
 // Removes the new file and closes its stream: the output keeps what it
 // held before the run.
-void discard_new_file(NewFile* file, std::FILE* stream);
+void discard_new_file(NewFile* file, Stream* stream);
 
 // A new file that a failed run could not remove, and why: for the line
 // that says why the run failed. Null when there is none.

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "runtime/found_entry.h"
 #include "runtime/platform_types.h"
@@ -41,7 +40,7 @@ struct Platform {
     // already, and then the reason is the C library's EEXIST.
     Opened (*create_missing_file)(const char* name, FileAccess access, FileForm form);
     // What the stream stands on.
-    FileLook (*identify_file)(std::FILE* stream);
+    FileLook (*identify_file)(Stream* stream);
     // What `name` leads to, a final symbolic link not followed; a file is
     // identified as identify_file identifies it, so that the two agree.
     // None when no file has the name (or a folder on its way is missing),
@@ -58,7 +57,7 @@ struct Platform {
     Opened (*create_new_file)(const char* name);
     // Gives the file under the stream the rights of another file, as far as
     // this process may: an owner it may not set is left as it is.
-    Outcome (*set_rights)(std::FILE* stream, const FileRights& rights);
+    Outcome (*set_rights)(Stream* stream, const FileRights& rights);
     // Puts the file named `from` in the place of `to` in one step: `to`
     // leads to the old file or to the new one at every moment, never to
     // none, and the old file goes with its last name.
@@ -87,26 +86,26 @@ struct Platform {
     void (*release_interruptions)();
 
     // Streams
-    int (*set_buffer)(std::FILE* stream, std::size_t size);
-    Outcome (*seek)(std::FILE* stream, long offset);  // from the start of the file
+    int (*set_buffer)(Stream* stream, std::size_t size);
+    Outcome (*seek)(Stream* stream, long offset);  // from the start of the file
     // Seeks to where the stream stands, which moves nothing: the call that
     // a stream needs between a read and a write on it, either way round.
-    Outcome (*seek_in_place)(std::FILE* stream);
-    ReadResult (*read_stream)(void* bytes, std::size_t count, std::FILE* stream);
+    Outcome (*seek_in_place)(Stream* stream);
+    ReadResult (*read_stream)(void* bytes, std::size_t count, Stream* stream);
     // Hands all `count` bytes to the stream.
-    WriteResult (*write_stream)(const void* bytes, std::size_t count, std::FILE* stream);
+    WriteResult (*write_stream)(const void* bytes, std::size_t count, Stream* stream);
     // Written when every byte handed to the stream has reached the platform
     // and no write of it has failed; the reason is that of the flush itself.
-    WriteResult (*flush)(std::FILE* stream);
-    Outcome (*close_file)(std::FILE* stream);
+    WriteResult (*flush)(Stream* stream);
+    Outcome (*close_file)(Stream* stream);
     // The command's standard input. On POSIX it also sets SIGCHLD back to its
     // default for the whole process, so that the command's status can be had.
     Opened (*open_pipe)(const char* command);
     // Closes a stream that the caller has flushed and waits for its command.
     // The close itself is not judged: the caller has judged the flush.
-    CommandEnd (*close_pipe)(std::FILE* stream);
-    std::FILE* (*standard_output_stream)();
-    std::FILE* (*standard_error_stream)();
+    CommandEnd (*close_pipe)(Stream* stream);
+    Stream* (*standard_output_stream)();
+    Stream* (*standard_error_stream)();
     // The platform's text for `reason`, cut to fit `capacity` bytes with its
     // zero byte: the number of bytes before that zero.
     std::size_t (*describe_reason)(Reason reason, char* text, std::size_t capacity);

@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+// A buffered stream of the platform's, which only the platform files look
+// into: a FILE of msvcrt.dll on Windows, the POSIX layer's own on POSIX
+// (posix/streams.h).
+struct Stream;
 
 // A handle for console writes: a Win32 HANDLE on Windows, a file descriptor
 // on POSIX.
@@ -82,7 +86,7 @@ struct Reason {
 
 // A stream that was opened, or none and why.
 struct [[nodiscard]] Opened {
-    std::FILE* stream;
+    Stream* stream;
     Reason reason;
 };
 

@@ -50,19 +50,19 @@ namespace {
 
 int registrations = 0;
 int (*registered_by_platform)(void (*)()) = nullptr;
-Outcome (*closed_by_platform)(std::FILE*) = nullptr;
+Outcome (*closed_by_platform)(Stream*) = nullptr;
 
 int counting_register_exit_hook(void (*hook)()) {
     ++registrations;
     return registered_by_platform(hook);
 }
 
-Outcome reporting_close_file(std::FILE* stream) {
+Outcome reporting_close_file(Stream* stream) {
     print_text(0, "closed", true);
     return closed_by_platform(stream);
 }
 
-Outcome failing_close_file(std::FILE* stream) {
+Outcome failing_close_file(Stream* stream) {
     (void)closed_by_platform(stream);  // released all the same, as a failed close is
     return {false, {ReasonSource::CLibrary, EIO}};
 }

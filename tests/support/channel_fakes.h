@@ -39,8 +39,8 @@ struct ChannelFakes {
     std::vector<std::string> opened_modes;  // "existing read", "create read-write", ...
     bool read_only_files = false;           // an existing file opens for reading alone
     int calls = 0;                          // calls of the counting fakes
-    std::FILE* output = nullptr;            // stands in for standard output, or a pipe
-    std::FILE* error = nullptr;             // stands in for standard error
+    Stream* output = nullptr;            // stands in for standard output, or a pipe
+    Stream* error = nullptr;             // stands in for standard error
 };
 inline ChannelFakes fakes;
 
@@ -73,14 +73,14 @@ inline Opened recording_create_new_file(const char* name) {
     fakes.opened_modes.push_back("new write");
     return real.create_new_file(name);
 }
-inline std::FILE* fake_output_stream() { return fakes.output; }
+inline Stream* fake_output_stream() { return fakes.output; }
 
 // Standard output swapped for `stream` for the life of a scope, and the
 // console started again around the swap, as a run starts: the console and
 // the guard of the opens know standard output's file from that start.
 class StandardOutputOverride {
 public:
-    explicit StandardOutputOverride(std::FILE* (*stream)()) : swap_(&Platform::standard_output_stream, stream) {
+    explicit StandardOutputOverride(Stream* (*stream)()) : swap_(&Platform::standard_output_stream, stream) {
         start_console();
     }
 
@@ -99,15 +99,15 @@ inline Files outputs_below(const std::filesystem::path& folder) {
     files.erase("fake error");
     return files;
 }
-inline std::FILE* fake_error_stream() { return fakes.error; }
-inline WriteResult refused_write(const void*, std::size_t, std::FILE*) {
+inline Stream* fake_error_stream() { return fakes.error; }
+inline WriteResult refused_write(const void*, std::size_t, Stream*) {
     return {WriteOutcome::Failed, {ReasonSource::CLibrary, ENOSPC}};
 }
-inline Outcome counted_close_file(std::FILE* stream) {
+inline Outcome counted_close_file(Stream* stream) {
     ++fakes.calls;
     return real.close_file(stream);
 }
-inline Outcome failing_close_file(std::FILE* stream) {
+inline Outcome failing_close_file(Stream* stream) {
     (void)real.close_file(stream);  // released all the same, as a failed close is
     return {false, {ReasonSource::CLibrary, EIO}};
 }
@@ -146,17 +146,25 @@ protected:
     void SetUp() override {
         runtime_start();
         fakes = ChannelFakes{};
-        fakes.output = std::fopen(path("fake output").c_str(), "w+b");
-        fakes.error = std::fopen(path("fake error").c_str(), "w+b");
+        fakes.output = made_stream("fake output");
+        fakes.error = made_stream("fake error");
         ASSERT_TRUE(fakes.output != nullptr && fakes.error != nullptr);
     }
     void TearDown() override {
         EXPECT_EQ(close_channel(0), NoError);
-        if (fakes.error != nullptr && fakes.error != fakes.output) std::fclose(fakes.error);
-        if (fakes.output != nullptr) std::fclose(fakes.output);
+        if (fakes.error != nullptr && fakes.error != fakes.output) (void)real.close_file(fakes.error);
+        if (fakes.output != nullptr) (void)real.close_file(fakes.output);
         fakes = ChannelFakes{};
     }
     std::string path(const std::string& name) const { return (scratch / name).string(); }
+    // A stream of the platform's on a new file of the scratch folder, and
+    // one that writes an existing file.
+    Stream* made_stream(const std::string& name) const {
+        return real.create_missing_file(path(name).c_str(), FileAccess::ReadWrite, FileForm::Bytes).stream;
+    }
+    static Stream* stream_on_existing(const std::string& name) {
+        return real.open_existing_file(name.c_str(), FileAccess::Write, FileForm::Bytes).stream;
+    }
 
     ScratchDirectory scratch;
 };

@@ -29,12 +29,12 @@ ProcessResult run_program(const std::filesystem::path& program,
 // captured in the result. Windows has no file-size limit; its Closed stream
 // is no handle at all, and its FullDevice is the one wine reaches as
 // Z:\dev\full.
-enum class Stream { Usual, Closed, FullDevice, PipeWithoutReader };
+enum class StandardStream { Usual, Closed, FullDevice, PipeWithoutReader };
 
 struct ChildSetup {
-    Stream input = Stream::Usual;
-    Stream output = Stream::Usual;
-    Stream error = Stream::Usual;
+    StandardStream input = StandardStream::Usual;
+    StandardStream output = StandardStream::Usual;
+    StandardStream error = StandardStream::Usual;
     std::optional<long> file_size_limit = std::nullopt;  // the size no file may grow beyond, in bytes; none: no limit
 };
 

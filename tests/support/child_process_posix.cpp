@@ -23,28 +23,28 @@ namespace {
 constexpr auto ChildTimeLimit = std::chrono::seconds(60);
 
 // A descriptor open on what `stream` stands for; -1 when that fails.
-int open_stream(int descriptor, Stream stream, const std::string& capture) {
+int open_stream(int descriptor, StandardStream stream, const std::string& capture) {
     switch (stream) {
-    case Stream::Usual:
+    case StandardStream::Usual:
         if (descriptor == STDIN_FILENO) return open("/dev/null", O_RDONLY);
         return open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    case Stream::FullDevice:
+    case StandardStream::FullDevice:
         return open("/dev/full", O_WRONLY);
-    case Stream::PipeWithoutReader: {
+    case StandardStream::PipeWithoutReader: {
         int ends[2];
         if (pipe(ends) != 0) return -1;
         close(ends[0]);  // nobody holds a reading end now
         return ends[1];
     }
-    case Stream::Closed:
+    case StandardStream::Closed:
         break;
     }
     return -1;
 }
 
 // Puts `stream` on `descriptor`, in the child.
-bool set_up_descriptor(int descriptor, Stream stream, const std::string& capture) {
-    if (stream == Stream::Closed) return close(descriptor) == 0 || errno == EBADF;
+bool set_up_descriptor(int descriptor, StandardStream stream, const std::string& capture) {
+    if (stream == StandardStream::Closed) return close(descriptor) == 0 || errno == EBADF;
     const int opened = open_stream(descriptor, stream, capture);
     if (opened < 0) return false;
     if (opened == descriptor) return true;

@@ -53,12 +53,12 @@ HANDLE pipe_without_reader() {
 }
 
 // A handle for an output stream of the child; `capture` receives a Usual one.
-HANDLE open_output(Stream stream, const fs::path& capture) {
+HANDLE open_output(StandardStream stream, const fs::path& capture) {
     switch (stream) {
-    case Stream::Usual: return open_inheritable(capture.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
-    case Stream::FullDevice: return open_inheritable(L"Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING);
-    case Stream::PipeWithoutReader: return pipe_without_reader();
-    case Stream::Closed: return nullptr;  // no handle: the child's GetStdHandle gives null
+    case StandardStream::Usual: return open_inheritable(capture.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    case StandardStream::FullDevice: return open_inheritable(L"Z:\\dev\\full", GENERIC_WRITE, OPEN_EXISTING);
+    case StandardStream::PipeWithoutReader: return pipe_without_reader();
+    case StandardStream::Closed: return nullptr;  // no handle: the child's GetStdHandle gives null
     }
     return INVALID_HANDLE_VALUE;
 }
@@ -110,7 +110,7 @@ ProcessResult run_wide_command_line(const fs::path& program, const std::wstring&
         }
         return handle;
     };
-    HANDLE in = setup.input == Stream::Closed
+    HANDLE in = setup.input == StandardStream::Closed
                     ? nullptr
                     : made(open_inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING), "input");
     HANDLE out = made(open_output(setup.output, capture / "stdout"), "output");
@@ -120,7 +120,7 @@ ProcessResult run_wide_command_line(const fs::path& program, const std::wstring&
             if (handle != INVALID_HANDLE_VALUE && handle != nullptr) CloseHandle(handle);
         }
     };
-    if (setup.input != Stream::Usual && setup.input != Stream::Closed) {
+    if (setup.input != StandardStream::Usual && setup.input != StandardStream::Closed) {
         result.start_failure = "Windows gives a child no other standard input than the null device or none";
     } else if (setup.file_size_limit) {
         result.start_failure = "Windows has no file-size limit";

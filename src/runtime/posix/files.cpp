@@ -16,7 +16,7 @@
 
 #include "runtime/platform_c_library.h"
 #include "runtime/posix/standard_descriptors.h"
-#include "runtime/posix/descriptor_streams.h"
+#include "runtime/posix/stream_table.h"
 
 namespace {
 
@@ -53,33 +53,6 @@ int kept_above_standard_descriptors(int descriptor, Reason& reason) {
     return held_below(moved, reason);
 }
 
-Opened kept_above_standard_descriptors(FILE* stream, const char* stream_mode) {
-    if (fileno(stream) > STDERR_FILENO) return {stream, {}};
-    Reason reason;
-    int moved = copied_above_standard_descriptors(fileno(stream), reason);
-    fclose(stream);
-    moved = held_below(moved, reason);
-    if (moved < 0) return {nullptr, reason};
-    FILE* kept = fdopen(moved, stream_mode);
-    if (kept != nullptr) return {kept, {}};
-    const Reason failed = reason_of_errno();
-    close(moved);
-    return {nullptr, failed};
-}
-
-// A file opened for reading alone or writing alone gets a stream of this
-// layer's own, which needs no call for the descriptor's flags.
-Opened descriptor_stream(int descriptor, FILE* (*make_stream)(int descriptor)) {
-    Reason reason;
-    descriptor = kept_above_standard_descriptors(descriptor, reason);
-    if (descriptor < 0) return {nullptr, reason};
-    FILE* stream = make_stream(descriptor);
-    if (stream != nullptr) return {stream, {}};
-    reason = reason_of_errno();
-    close(descriptor);
-    return {nullptr, reason};
-}
-
 // A descriptor closed on exec. musl's open follows an O_CLOEXEC open with
 // an fcntl that sets the flag again, for kernels older than the flag;
 // openat takes the flag as it is, as every kernel this runs on keeps it.
@@ -89,21 +62,18 @@ int open_closed_on_exec(const char* name, int flags) { return openat(AT_FDCWD, n
 // command inherits it. Opening to read does not wait: a FIFO without a
 // writer would hold the run before anyone could look at what was opened.
 // The form makes no difference: the line end is LF either way.
-Opened open_descriptor(const char* name, FileAccess access, int creation) {
+Opened open_stream(const char* name, FileAccess access, int creation) {
     int flags = O_WRONLY;
-    const char* stream_mode = "w";  // fdopen's "w" keeps the file's bytes
-    if (access == FileAccess::Read) {
-        flags = O_RDONLY | O_NONBLOCK;
-    } else if (access == FileAccess::ReadWrite) {
-        flags = O_RDWR | O_NONBLOCK;
-        stream_mode = "r+";
-    }
-    const int descriptor = open_closed_on_exec(name, flags | creation);
+    if (access == FileAccess::Read) flags = O_RDONLY | O_NONBLOCK;
+    if (access == FileAccess::ReadWrite) flags = O_RDWR | O_NONBLOCK;
+    Reason reason;
+    int descriptor = open_closed_on_exec(name, flags | creation);
     if (descriptor < 0) return {nullptr, reason_of_errno()};
-    if (access == FileAccess::Read) return descriptor_stream(descriptor, posix_read_only_stream);
-    FILE* stream = fdopen(descriptor, stream_mode);
-    if (stream != nullptr) return kept_above_standard_descriptors(stream, stream_mode);
-    const Reason reason = reason_of_errno();
+    descriptor = kept_above_standard_descriptors(descriptor, reason);
+    if (descriptor < 0) return {nullptr, reason};
+    Stream* stream = posix_stream_on(descriptor, access);
+    if (stream != nullptr) return {stream, {}};
+    reason = reason_of_errno();
     close(descriptor);
     return {nullptr, reason};
 }
@@ -121,23 +91,16 @@ FileIdentity identity_of(const struct stat& status) {
 }  // namespace
 
 Opened posix_open_existing_file(const char* name, FileAccess access, FileForm) {
-    return open_descriptor(name, access, 0);
+    return open_stream(name, access, 0);
 }
 
-// An exclusive creation opens nothing that was there, so it needs no flag
-// beyond fopen's modes ("x" for O_EXCL, "e" for O_CLOEXEC), and fopen makes
-// the stream without the call for the descriptor's flags that fdopen makes.
 Opened posix_create_missing_file(const char* name, FileAccess access, FileForm) {
-    if (access == FileAccess::Read) return open_descriptor(name, access, O_CREAT | O_EXCL);
-    errno = 0;
-    FILE* stream = fopen(name, access == FileAccess::Write ? "wxe" : "w+xe");
-    if (stream == nullptr) return {nullptr, reason_of_errno()};
-    return kept_above_standard_descriptors(stream, access == FileAccess::Write ? "w" : "r+");
+    return open_stream(name, access, O_CREAT | O_EXCL);
 }
 
-FileLook posix_identify_file(FILE* stream) {
+FileLook posix_identify_file(Stream* stream) {
     struct stat status;
-    if (fstat(posix_descriptor_of(stream), &status) != 0) return {false, {}, reason_of_errno()};
+    if (fstat(stream->descriptor, &status) != 0) return {false, {}, reason_of_errno()};
     return {true, identity_of(status), {}};
 }
 
@@ -160,11 +123,7 @@ Outcome posix_link_target(const char* name, char* target, std::size_t capacity) 
 }
 
 // An exclusive creation never follows a link, not even a final one.
-Opened posix_create_new_file(const char* name) {
-    const int descriptor = open_closed_on_exec(name, O_WRONLY | O_CREAT | O_EXCL);
-    if (descriptor < 0) return {nullptr, reason_of_errno()};
-    return descriptor_stream(descriptor, posix_write_only_stream);
-}
+Opened posix_create_new_file(const char* name) { return open_stream(name, FileAccess::Write, O_CREAT | O_EXCL); }
 
 // The owner first: a change of owner clears the set-user-ID and set-group-ID
 // bits, which the permissions then set again. Only root may give a file to
@@ -172,8 +131,8 @@ Opened posix_create_new_file(const char* name) {
 // owner or group that the run may not give is left as it is. The
 // permissions of a file the run made are always its own to set, and must
 // be set: the old file's may keep others out.
-Outcome posix_set_rights(FILE* stream, const FileRights& rights) {
-    const int descriptor = posix_descriptor_of(stream);
+Outcome posix_set_rights(Stream* stream, const FileRights& rights) {
+    const int descriptor = stream->descriptor;
     if (fchown(descriptor, rights.owner, rights.group) != 0) fchown(descriptor, static_cast<uid_t>(-1), rights.group);
     return outcome_of(fchmod(descriptor, rights.mode) == 0);
 }

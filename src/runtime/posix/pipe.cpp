@@ -83,36 +83,30 @@ sigset_t posix_write_signals() {
 }
 
 Opened posix_open_pipe(const char* command) {
-    // The command still running is kept in the stream's entry of the stream
-    // table; an entry for each channel is always free.
-    StreamEntry* entry = free_stream_entry();
-    if (entry == nullptr) return {nullptr, {ReasonSource::CLibrary, EMFILE}};
     int ends[2];
     // The command inherits the standard descriptors, held as a file's open
     // would hold them, and neither end of the pipe takes one.
     if (!posix_hold_closed_standard_descriptors() || !child_signal_at_default() || pipe2(ends, O_CLOEXEC) != 0) {
         return {nullptr, {ReasonSource::CLibrary, errno}};
     }
+    // The command still running is kept in its stream.
+    Stream* stream = posix_stream_on(ends[1], FileAccess::Write);
     pid_t process;
-    const bool started = start_shell(command, ends[0], &process);
-    std::FILE* stream = started ? fdopen(ends[1], "w") : nullptr;
+    const bool started = stream != nullptr && start_shell(command, ends[0], &process);
     const Reason reason = {ReasonSource::CLibrary, errno};
     close(ends[0]);
-    if (stream == nullptr) {
+    if (!started) {
         close(ends[1]);
-        if (started) (void)wait_for(process);  // a command that got no lines: how it ended tells nothing
+        if (stream != nullptr) free_stream(*stream);
         return {nullptr, reason};
     }
-    entry->stream = stream;
-    entry->command = process;
+    stream->command = process;
     return {stream, {}};
 }
 
-CommandEnd posix_close_pipe(std::FILE* stream) {
-    StreamEntry* entry = stream_entry(stream);
-    if (entry == nullptr || entry->command == 0) return {false, 0, {ReasonSource::CLibrary, EBADF}};
-    std::fclose(stream);
-    const CommandEnd end = wait_for(entry->command);
-    forget_stream_entry(*entry);
-    return end;
+CommandEnd posix_close_pipe(Stream* stream) {
+    const pid_t command = stream->command;
+    if (command == 0) return {false, 0, {ReasonSource::CLibrary, EBADF}};
+    (void)posix_close_file(stream);
+    return wait_for(command);
 }

@@ -5,8 +5,6 @@
 
 #include <signal.h>
 
-#include <cstdio>
-
 #include "runtime/platform.h"
 
 // The signals a write can raise: SIGPIPE for a lost reader and SIGXFSZ past
@@ -23,4 +21,4 @@ Opened posix_open_pipe(const char* command);
 // Closes the stream and waits for its command: how it ended, by its exit
 // status or by a signal. What the close wrote is the caller's to judge, who
 // flushes first.
-CommandEnd posix_close_pipe(std::FILE* stream);
+CommandEnd posix_close_pipe(Stream* stream);

@@ -1,7 +1,7 @@
 // The platform table on POSIX: write(2) on descriptor 1 for the console,
 // names, and the C library wrappers shared with Windows; the files, the
-// streams, the pipes, the directory search and the command line come from
-// the files beside this one. There are no console windows here, so the
+// layer's own streams, the pipes, the directory search and the command
+// line come from the files beside this one. There are no console windows here, so the
 // console queries always fail.
 #include <errno.h>
 #include <stdint.h>
@@ -17,6 +17,7 @@
 #include "runtime/posix/pipe.h"
 #include "runtime/posix/process_start.h"
 #include "runtime/posix/search.h"
+#include "runtime/posix/stream_table.h"
 #include "runtime/posix/streams.h"
 
 namespace {
@@ -83,7 +84,7 @@ Platform platform = {
     .release = c_library::release,
     .register_exit_hook = c_library::register_exit_hook,
     .exit_process = c_library::exit_process,
-    .print_report = c_library::print_report,
+    .print_report = posix_print_report,
     .standard_output = standard_output,
     .standard_error = standard_error,
     .write_console = write_console,
@@ -114,8 +115,8 @@ Platform platform = {
     .close_file = posix_close_file,
     .open_pipe = posix_open_pipe,
     .close_pipe = posix_close_pipe,
-    .standard_output_stream = c_library::standard_output_stream,
-    .standard_error_stream = c_library::standard_error_stream,
+    .standard_output_stream = posix_standard_output_stream,
+    .standard_error_stream = posix_standard_error_stream,
     .describe_reason = describe_reason,
     .compare_ignoring_case = compare_ignoring_case,
     .compare_prefix_ignoring_case = compare_prefix_ignoring_case,

@@ -1,185 +1,277 @@
-// Streams on POSIX: the channels' stream buffers, and seeks, reads and
-// writes that cost the conversion as few calls and instructions as the
-// C library's streams allow.
+// Streams on POSIX: reads, writes, seeks, flushes and closes of the
+// layer's own buffered streams. A single byte, the conversion's piece and
+// read, goes in or out of the buffer in line; everything else is kept out
+// of line, where a stream turns from reading to writing, fills its buffer
+// or hands it to the system.
 #include "runtime/posix/streams.h"
 
 #include <errno.h>
-#include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
-#include "runtime/channel_count.h"
+#include <algorithm>
+#include <cstddef>
+
 #include "runtime/platform_c_library.h"
-#include "runtime/posix/descriptor_streams.h"
 #include "runtime/posix/stream_table.h"
 
 namespace {
 
 using c_library::reason_of_errno;
 
-// The C library sizes a stream buffer of its own by the file's block size,
-// for which it asks fstat, and ignores the size asked for. The channel
-// buffer comes from the stream's entry in the stream table instead, whose
-// pages are only touched once a stream uses it. Only the file channels set
-// a buffer, so an entry for each of them is always free; a stream that asks
-// for more than an entry's buffer holds is buffered by the C library its
-// own way.
-StreamEntry* buffered_entry(FILE* stream) {
-    StreamEntry* entry = stream_entry(stream);
-    return entry != nullptr && entry->buffered ? entry : nullptr;
-}
-
-// Only a stream that stands at the end of its file has a noted place, and
-// only while some stream has one: asked first, that spares each write of a
-// run that never reads past an end a call on some C libraries (musl's feof,
-// which takes the stream's lock too).
-bool may_have_a_noted_place(FILE* stream) { return any_place_noted() && feof_unlocked(stream); }
-
-// The descriptor moves to the noted place, and the stream, which holds
-// nothing, reads and writes on from there.
-bool take_up_noted_place(StreamEntry& slot, FILE* stream) {
-    if (lseek(posix_descriptor_of(stream), slot.place, SEEK_SET) < 0) return false;
-    clearerr_unlocked(stream);
-    forget_place(slot);
+// Every one of `count` bytes, or false with errno set. A pipe whose reader
+// has left refuses them with EPIPE; the signal that would come with it is
+// blocked from the start.
+bool write_all(int descriptor, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t put = write(descriptor, bytes, count);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        bytes += put;
+        count -= static_cast<std::size_t>(put);
+    }
     return true;
 }
 
-// One thread uses every stream, so the stream lock that fread and fwrite
-// take on each call only costs time. The conversion reads its bytes one at
-// a time: getc_unlocked takes one from the stream's buffer in a few
-// instructions, where fread costs a hundred.
-ReadResult read_several(void* bytes, std::size_t count, FILE* stream) {
-    return c_library::read_result(fread_unlocked(bytes, 1, count, stream), count, stream);
+// Nothing read ahead, nothing waiting, and no byte goes in or out in line.
+void stand_still(Stream& stream) {
+    stream.direction = Direction::None;
+    stream.next = stream.end = stream.room_end = stream.buffer;
 }
 
-// A read at the end of the file: at a noted place one pread; otherwise the
-// stream says that it stands at its end.
-[[gnu::noinline]] ReadResult read_at_the_end(void* bytes, std::size_t count, FILE* stream) {
-    StreamEntry* slot = buffered_entry(stream);
-    if (slot == nullptr || !slot->place_noted || slot->ended_at_place) return read_several(bytes, count, stream);
+// Hands the bytes that wait to the system. A write that fails loses them,
+// as a C library's stream loses its buffer, and marks the stream failed.
+bool empty_buffer(Stream& stream) {
+    const std::size_t waiting = static_cast<std::size_t>(stream.next - stream.buffer);
+    stream.next = stream.buffer;
+    if (write_all(stream.descriptor, stream.buffer, waiting)) return true;
+    stream.failed = true;
+    return false;
+}
+
+// Leaves the stream where it stands, in neither direction: bytes that wait
+// are written, and the descriptor moves back over bytes read ahead, so
+// that it stands where the stream's reading does. A noted place stays
+// noted.
+bool settle(Stream& stream) {
+    if (stream.direction == Direction::Writing && !empty_buffer(stream)) return false;
+    const off_t ahead = stream.end - stream.next;
+    if (ahead != 0 && lseek(stream.descriptor, -ahead, SEEK_CUR) < 0) return false;
+    stream.at_end = false;
+    stand_still(stream);
+    return true;
+}
+
+// A stream that is not open for a transfer fails it, as its descriptor
+// would.
+bool refuse(Stream& stream) {
+    errno = EBADF;
+    stream.failed = true;
+    return false;
+}
+
+// Standard output learns at its first write whether it writes to a
+// terminal.
+void settle_buffering(Stream& stream) {
+    if (stream.buffering != Buffering::ByTerminal) return;
+    stream.buffering = isatty(stream.descriptor) ? Buffering::Line : Buffering::Full;
+    flush_standard_output_at_exit();
+}
+
+// A write at a noted place goes there.
+bool begin_writing(Stream& stream) {
+    if (!stream.writable) return refuse(stream);
+    if (!settle(stream)) return false;
+    if (stream.place_noted) {
+        if (lseek(stream.descriptor, stream.place, SEEK_SET) < 0) return false;
+        stream.place_noted = false;
+    }
+    settle_buffering(stream);
+    stream.direction = Direction::Writing;
+    if (stream.buffering == Buffering::Full) stream.room_end = stream.buffer + stream.size;
+    return true;
+}
+
+bool begin_reading(Stream& stream) {
+    if (!stream.readable) return refuse(stream);
+    const bool at_end = stream.at_end;
+    if (!settle(stream)) return false;
+    stream.at_end = at_end;
+    stream.direction = Direction::Reading;
+    return true;
+}
+
+// A stream that writes to the last byte of its buffer hands the buffer on
+// once it is full; any other, at the end of each line or at once. A piece
+// that is larger than the buffer goes to the system at once.
+bool write_slowly(Stream& stream, const char* bytes, std::size_t count) {
+    if (stream.direction != Direction::Writing && !begin_writing(stream)) return false;
+    if (stream.buffering == Buffering::None) {
+        if (write_all(stream.descriptor, bytes, count)) return true;
+        stream.failed = true;
+        return false;
+    }
+    if (count > static_cast<std::size_t>(stream.buffer + stream.size - stream.next)) {
+        if (!empty_buffer(stream)) return false;
+        if (count >= stream.size) {
+            if (write_all(stream.descriptor, bytes, count)) return true;
+            stream.failed = true;
+            return false;
+        }
+    }
+    memcpy(stream.next, bytes, count);
+    stream.next += count;
+    if (stream.buffering == Buffering::Line && memchr(bytes, '\n', count) != nullptr) return empty_buffer(stream);
+    return true;
+}
+
+// Fills the buffer from the system, from a noted place with one pread:
+// false when the read failed. A read that meets the end of the file
+// leaves it met, and a noted place noted: the reads after it see the end
+// until the next seek. A read that finds bytes at a noted place takes the
+// place up, and the stream reads on from there.
+bool fill(Stream& stream) {
     ssize_t got;
     do {
-        got = pread(posix_descriptor_of(stream), bytes, count, slot->place);
+        got = stream.place_noted ? pread(stream.descriptor, stream.buffer, stream.size, stream.place)
+                                 : read(stream.descriptor, stream.buffer, stream.size);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) return {0, reason_of_errno()};
-    slot->place += got;
-    if (static_cast<std::size_t>(got) < count) {
-        slot->ended_at_place = true;
-    } else {
-        take_up_noted_place(*slot, stream);
+    if (got < 0) {
+        stream.failed = true;
+        return false;
     }
-    return {static_cast<std::size_t>(got), {}};
+    stream.next = stream.buffer;
+    stream.end = stream.buffer + got;
+    if (got == 0) {
+        stream.at_end = true;
+        return true;
+    }
+    if (stream.place_noted) {
+        if (lseek(stream.descriptor, stream.place + got, SEEK_SET) < 0) {
+            stream.end = stream.buffer;
+            stream.failed = true;
+            return false;
+        }
+        stream.place_noted = false;
+    }
+    return true;
 }
 
-[[gnu::noinline]] ReadResult read_longer(void* bytes, std::size_t count, FILE* stream) {
-    return feof_unlocked(stream) ? read_at_the_end(bytes, count, stream) : read_several(bytes, count, stream);
+// A short read fails only when the stream failed rather than ended.
+ReadResult read_slowly(void* bytes, std::size_t count, Stream& stream) {
+    if (stream.direction != Direction::Reading && !begin_reading(stream)) return {0, reason_of_errno()};
+    char* into = static_cast<char*>(bytes);
+    std::size_t delivered = 0;
+    while (delivered < count) {
+        if (stream.next == stream.end) {
+            if (stream.at_end) break;
+            if (!fill(stream)) return {0, reason_of_errno()};
+            continue;
+        }
+        const std::size_t taken = std::min(count - delivered, static_cast<std::size_t>(stream.end - stream.next));
+        memcpy(into + delivered, stream.next, taken);
+        stream.next += taken;
+        delivered += taken;
+    }
+    return {delivered, {}};
 }
 
-// A write to a stream with a noted place, which stands at the end of its
-// file, goes to that place; false when the stream cannot be moved there.
-[[gnu::noinline]] bool take_up_any_noted_place(FILE* stream) {
-    StreamEntry* slot = buffered_entry(stream);
-    return slot == nullptr || !slot->place_noted || take_up_noted_place(*slot, stream);
-}
-
-bool wrote_longer(const void* bytes, std::size_t count, FILE* stream) {
-    if (may_have_a_noted_place(stream) && !take_up_any_noted_place(stream)) return false;
-    const auto put_byte = [](int byte, FILE* into) { return putc_unlocked(byte, into); };
-    return c_library::put_piece(bytes, count, stream, put_byte, fwrite_unlocked);
-}
-
-// A pipe whose reader has left refuses every write with EPIPE; the signal
-// that would come with it is blocked from the start. A failure has failed
-// in write(2), which left its errno; reading it is kept out of line, so
-// that a piece that went in returns at once.
+// A failure has failed in a system call, which left its errno; reading it
+// is kept out of line, so that a piece that went in returns at once.
 [[gnu::cold, gnu::noinline]] WriteResult failed_write() {
     return {failed_write_outcome(errno, 0), reason_of_errno()};
 }
 
-// Every piece that is not a single byte, and every write while a stream
-// has a noted place, which may be this one's: kept out of line and
-// reached by a jump, so that a single byte needs no stack frame.
-[[gnu::noinline]] WriteResult write_the_long_way(const void* bytes, std::size_t count, FILE* stream) {
-    if (wrote_longer(bytes, count, stream)) return WriteResult{};  // written
+[[gnu::noinline]] WriteResult write_the_long_way(const void* bytes, std::size_t count, Stream* stream) {
+    if (write_slowly(*stream, static_cast<const char*>(bytes), count)) return WriteResult{};  // written
     return failed_write();
+}
+
+[[gnu::noinline]] ReadResult read_the_long_way(void* bytes, std::size_t count, Stream* stream) {
+    return read_slowly(bytes, count, *stream);
 }
 
 }  // namespace
 
-// A descriptor stream has its entry already; any other stream takes one.
-int posix_set_buffer(FILE* stream, std::size_t size) {
-    StreamEntry* entry = nullptr;
-    if (size <= ChannelBufferSize) {
-        entry = stream_entry(stream);
-        if (entry == nullptr) entry = free_stream_entry();
-    }
-    if (entry == nullptr) return c_library::set_buffer(stream, size);
-    if (setvbuf(stream, stream_entry_buffer(*entry), _IOFBF, size) != 0) return EOF;
-    entry->stream = stream;
-    entry->buffered = true;
+// Full buffering in as much of the stream's buffer as is asked for; a
+// stream has no more, and standard error none.
+int posix_set_buffer(Stream* stream, std::size_t size) {
+    if (size == 0 || size > stream->capacity || stream->direction != Direction::None) return EOF;
+    stream->size = size;
+    stream->buffering = Buffering::Full;
     return 0;
 }
 
-Outcome posix_close_file(FILE* stream) {
-    StreamEntry* entry = stream_entry(stream);
-    if (entry != nullptr) entry->closing = true;
-    const Outcome result = c_library::close_file(stream);
-    if (entry != nullptr) forget_stream_entry(*entry);
-    return result;
-}
-
-// The C library's fseek to a place outside the stream's buffer first reads
-// the block up to it, so that a seek and a read past the end of the file
-// cost four calls, all to learn that nothing is there. A stream that has
-// met the end of its file has nothing left in its buffer to answer from:
+// A stream that has met the end of its file holds nothing to answer from:
 // its seek is only noted, and the read after it asks for the bytes at that
-// place with one pread. Once all the bytes asked for are there, the stream
-// takes the place up and goes on from it, as it does before a write. A
-// read that meets the end there leaves it met, as the stream would: the
-// reads after it see the end until the next seek.
-Outcome posix_seek(FILE* stream, long offset) {
-    StreamEntry* slot = feof_unlocked(stream) && offset >= 0 ? buffered_entry(stream) : nullptr;
-    if (slot == nullptr || fflush(stream) != 0) return c_library::seek(stream, offset);
-    note_place(*slot, offset);
-    slot->ended_at_place = false;
+// place with one pread, where a seek and a read would cost two calls, all
+// to learn that nothing is there. A write after it goes to that place.
+Outcome posix_seek(Stream* stream, long offset) {
+    if (stream->at_end && offset >= 0) {
+        stream->place_noted = true;
+        stream->place = offset;
+        stream->at_end = false;
+        stand_still(*stream);
+        return {true, {}};
+    }
+    if (!settle(*stream) || lseek(stream->descriptor, offset, SEEK_SET) < 0) return {false, reason_of_errno()};
+    stream->place_noted = false;
     return {true, {}};
 }
 
-// A stream at its end holds nothing to read and writes next where its
-// reads stand, or at a noted place: a seek would lose that place, and
-// the stream needs none.
-Outcome posix_seek_in_place(FILE* stream) {
-    if (feof_unlocked(stream)) return {true, {}};
-    return c_library::seek_in_place(stream);
+Outcome posix_seek_in_place(Stream* stream) {
+    return c_library::outcome_of(settle(*stream));
 }
 
-// Kept out of line, the longer reads leave the one-byte read without the
-// registers they save. A stream at its end gives no byte without asking
-// the system, having nothing buffered: the end, or a noted place, is for
-// read_at_the_end.
-ReadResult posix_read_stream(void* bytes, std::size_t count, FILE* stream) {
-    if (count != 1) return read_longer(bytes, count, stream);
-    const int byte = getc_unlocked(stream);
-    if (byte == EOF) return feof_unlocked(stream) ? read_at_the_end(bytes, 1, stream) : c_library::read_result(0, 1, stream);
-    *static_cast<unsigned char*>(bytes) = static_cast<unsigned char>(byte);
+// Kept out of line, the longer reads and writes leave the short ones
+// without the registers they save.
+ReadResult posix_read_stream(void* bytes, std::size_t count, Stream* stream) {
+    if (count != 1 || stream->next >= stream->end) return read_the_long_way(bytes, count, stream);
+    *static_cast<char*>(bytes) = *stream->next++;
     return {1, {}};
 }
 
-// Most pieces are a single byte, which goes into the stream's buffer with
-// putc_unlocked. The result is built as WriteResult{}, all zeros, which
-// the compiler returns in two cleared registers.
+// The sprite is written in pieces of one or two bytes: a "$", a value, a
+// comma. A piece that short is copied byte by byte, where memcpy would
+// cost a call. The room is counted as a signed number, since a stream that
+// reads has none (room_end lies before next). The result is built as
+// WriteResult{}, all zeros, which the compiler returns in two cleared
+// registers.
+constexpr std::size_t LongestPieceInLine = 2;
 static_assert(WriteResult{}.outcome == WriteOutcome::Written && WriteResult{}.reason == Reason{});
-WriteResult posix_write_stream(const void* bytes, std::size_t count, FILE* stream) {
-    if (count != 1 || may_have_a_noted_place(stream)) return write_the_long_way(bytes, count, stream);
-    if (putc_unlocked(*static_cast<const unsigned char*>(bytes), stream) == EOF) return failed_write();
+WriteResult posix_write_stream(const void* bytes, std::size_t count, Stream* stream) {
+    const std::ptrdiff_t length = static_cast<std::ptrdiff_t>(count);
+    if (count == 0 || count > LongestPieceInLine || length > stream->room_end - stream->next) {
+        return write_the_long_way(bytes, count, stream);
+    }
+    const char* const piece = static_cast<const char*>(bytes);
+    char* const into = stream->next;
+    into[0] = piece[0];
+    if (length == 2) into[1] = piece[1];
+    stream->next = into + length;
     return WriteResult{};
 }
 
-// The C library's fclose may report success over a flush that failed, so
-// a close is only trusted after this has said every byte went out. A flush
-// that succeeds over an earlier failed write has no reason of its own to
-// give: the write that failed gave it.
-WriteResult posix_flush(FILE* stream) {
-    errno = 0;
-    if (fflush(stream) != 0) return failed_write();
-    return {ferror(stream) ? WriteOutcome::Failed : WriteOutcome::Written, {}};
+// A flush that succeeds over an earlier failed write has no reason of its
+// own to give: the write that failed gave it.
+WriteResult posix_flush(Stream* stream) {
+    if (stream->direction == Direction::Writing && !empty_buffer(*stream)) return failed_write();
+    return {stream->failed ? WriteOutcome::Failed : WriteOutcome::Written, {}};
 }
+
+// Bytes read ahead are left: the descriptor, closed next and shared with
+// nobody, has no use for its place.
+Outcome posix_close_file(Stream* stream) {
+    const bool flushed = stream->direction != Direction::Writing || empty_buffer(*stream);
+    const Reason flush_reason = flushed ? Reason{} : reason_of_errno();
+    const bool closed = close(stream->descriptor) == 0;
+    const Reason close_reason = closed ? Reason{} : reason_of_errno();
+    free_stream(*stream);
+    if (!flushed) return {false, flush_reason};
+    return {closed, close_reason};
+}
+
+void posix_print_report(const char* text) { (void)posix_write_stream(text, strlen(text), posix_standard_output_stream()); }

@@ -14,10 +14,11 @@
 #include <cstring>
 
 #include "runtime/windows/reasons.h"
+#include "runtime/windows/streams.h"
 
 namespace {
 
-HANDLE handle_of(FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
+HANDLE handle_of(Stream* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_of(stream)))); }
 
 // Every file is opened here, below the stream, so that it is kept from the
 // commands _popen starts (_O_NOINHERIT) and so that creating never empties.
@@ -36,7 +37,7 @@ Opened open_descriptor(const char* name, FileAccess access, FileForm form, int c
     const int descriptor = _open(name, flags | creation | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (descriptor < 0) return {nullptr, reason_of_c_library()};
     FILE* stream = _fdopen(descriptor, stream_mode);
-    if (stream != nullptr) return {stream, {}};
+    if (stream != nullptr) return {stream_of(stream), {}};
     const Reason reason = reason_of_c_library();
     _close(descriptor);
     return {nullptr, reason};
@@ -123,7 +124,7 @@ Opened windows_create_missing_file(const char* name, FileAccess access, FileForm
 }
 
 // NUL, COM1, the console and pipes are no disk files and carry no identity.
-FileLook windows_identify_file(FILE* stream) {
+FileLook windows_identify_file(Stream* stream) {
     const HANDLE file = handle_of(stream);
     if (GetFileType(file) != FILE_TYPE_DISK) return {true, {FileKind::Other, 0, 0}, {}};
     FileIdentity identity;
@@ -199,7 +200,7 @@ Opened windows_create_new_file(const char* name) {
         return {nullptr, reason};
     }
     FILE* stream = _fdopen(descriptor, "wt");
-    if (stream != nullptr) return {stream, {}};
+    if (stream != nullptr) return {stream_of(stream), {}};
     const Reason reason = reason_of_c_library();
     DeleteFileA(name);
     _close(descriptor);
@@ -210,7 +211,7 @@ Opened windows_create_new_file(const char* name) {
 // there does: ReplaceFile would carry the old file's over, but when it
 // fails midway it may leave the name with no file, the one thing a
 // replacement must never do.
-Outcome windows_set_rights(FILE*, const FileRights&) { return {true, {}}; }
+Outcome windows_set_rights(Stream*, const FileRights&) { return {true, {}}; }
 
 namespace {
 

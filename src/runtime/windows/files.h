@@ -4,17 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "runtime/platform.h"
 
 Opened windows_open_existing_file(const char* name, FileAccess access, FileForm form);
 Opened windows_create_missing_file(const char* name, FileAccess access, FileForm form);
-FileLook windows_identify_file(std::FILE* stream);
+FileLook windows_identify_file(Stream* stream);
 NameLook windows_identify_name(const char* name);
 Outcome windows_link_target(const char* name, char* target, std::size_t capacity);
 Opened windows_create_new_file(const char* name);
-Outcome windows_set_rights(std::FILE* stream, const FileRights& rights);
+Outcome windows_set_rights(Stream* stream, const FileRights& rights);
 Outcome windows_replace_name(const char* from, const char* to);
 Outcome windows_remove_name(const char* name);
 std::uint32_t windows_unique_seed();

@@ -1,6 +1,6 @@
 // The platform table on Windows: Win32 for the console and the code page;
-// msvcrt.dll for pipes and, through the C library wrappers shared with
-// POSIX, streams and the process exit. The files, the file search and the
+// msvcrt.dll for streams and pipes, and, through the C library wrappers
+// shared with POSIX, the process exit. The files, the file search and the
 // process start, which makes the command line, are in the files beside it.
 #include <windows.h>
 
@@ -20,6 +20,7 @@
 #include "runtime/windows/process_start.h"
 #include "runtime/windows/reasons.h"
 #include "runtime/windows/search.h"
+#include "runtime/windows/streams.h"
 
 namespace {
 
@@ -69,14 +70,14 @@ bool set_console_mode(ConsoleHandle handle, std::uint32_t mode) {
 Opened open_pipe(const char* command) {
     forget_reason();
     FILE* stream = _popen(command, "w");
-    return {stream, stream != nullptr ? Reason{} : reason_of_c_library()};
+    return {stream_of(stream), stream != nullptr ? Reason{} : reason_of_c_library()};
 }
 
 // Windows has no signals: a command ended from outside has the exit status
 // it was given.
-CommandEnd close_pipe(FILE* stream) {
+CommandEnd close_pipe(Stream* stream) {
     forget_reason();
-    const int status = _pclose(stream);
+    const int status = _pclose(file_of(stream));
     if (status == -1 && (c_library_error() != 0 || system_error() != 0)) return {false, 0, reason_of_c_library()};
     return {true, status, {}};
 }
@@ -84,13 +85,13 @@ CommandEnd close_pipe(FILE* stream) {
 // The streams' seeks, reads and closes tell the system's reason, as their
 // writes do: msvcrt.dll keeps the system's code of a failed call in
 // _doserrno, where errno has only the C library's rough mapping of it.
-Outcome seek_from(FILE* stream, long offset, int origin) {
+Outcome seek_from(Stream* stream, long offset, int origin) {
     forget_reason();
-    if (std::fseek(stream, offset, origin) == 0) return {true, {}};
+    if (std::fseek(file_of(stream), offset, origin) == 0) return {true, {}};
     return {false, reason_of_c_library()};
 }
-Outcome seek(FILE* stream, long offset) { return seek_from(stream, offset, SEEK_SET); }
-Outcome seek_in_place(FILE* stream) { return seek_from(stream, 0, SEEK_CUR); }
+Outcome seek(Stream* stream, long offset) { return seek_from(stream, offset, SEEK_SET); }
+Outcome seek_in_place(Stream* stream) { return seek_from(stream, 0, SEEK_CUR); }
 
 // The stream's error flag, as ferror reads it, without a call.
 bool stream_failed(const FILE* stream) { return (stream->_flag & _IOERR) != 0; }
@@ -99,7 +100,8 @@ bool stream_failed(const FILE* stream) { return (stream->_flag & _IOERR) != 0; }
 // one from the stream's buffer in the program itself and calls msvcrt.dll
 // (_filbuf) only to fill the buffer, where fread is a call for every byte.
 // The run's thread alone uses the streams, so their lock is not needed.
-ReadResult read_stream(void* bytes, std::size_t count, FILE* stream) {
+ReadResult read_stream(void* bytes, std::size_t count, Stream* of_table) {
+    FILE* const stream = file_of(of_table);
     forget_reason();
     std::size_t delivered = 0;
     if (count == 1) {
@@ -113,9 +115,9 @@ ReadResult read_stream(void* bytes, std::size_t count, FILE* stream) {
     return {delivered, {}};
 }
 
-Outcome close_file(FILE* stream) {
+Outcome close_file(Stream* stream) {
     forget_reason();
-    if (std::fclose(stream) == 0) return {true, {}};
+    if (std::fclose(file_of(stream)) == 0) return {true, {}};
     return {false, reason_of_c_library()};
 }
 
@@ -136,24 +138,41 @@ WriteResult write_result(bool succeeded) {
     return {failed_write_outcome(c_library_error(), system_error()), reason_of_failed_write()};
 }
 
-// A short piece goes into the stream's buffer through mingw's
-// _putc_nolock, in the program itself, which calls msvcrt.dll (_flsbuf)
-// only to empty or make the buffer. The buffer holds the bytes as handed
-// over, and a text stream turns LF into CR LF below it, after either.
-WriteResult write_stream(const void* bytes, std::size_t count, FILE* stream) {
+// The sprite is written in pieces of one or two bytes: a "$", a value, a
+// comma. Such a piece goes into the stream's buffer byte by byte through
+// mingw's _putc_nolock, in the program itself, which calls msvcrt.dll
+// (_flsbuf) only to empty or make the buffer, where fwrite is a call for
+// every piece; a longer piece goes through fwrite. Either way a failure is
+// the same failure. The buffer holds the bytes as handed over, and a text
+// stream turns LF into CR LF below it, after either.
+constexpr std::size_t LongestShortWrite = 8;
+bool put_piece(const void* bytes, std::size_t count, FILE* stream) {
+    if (count == 0 || count > LongestShortWrite) return std::fwrite(bytes, count, 1, stream) == 1;
+    const unsigned char* byte = static_cast<const unsigned char*>(bytes);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (_putc_nolock(byte[at], stream) == EOF) return false;
+    }
+    return true;
+}
+
+WriteResult write_stream(const void* bytes, std::size_t count, Stream* stream) {
     forget_reason();
-    const auto put_byte = [](int byte, FILE* into) { return _putc_nolock(byte, into); };
-    return write_result(c_library::put_piece(bytes, count, stream, put_byte, fwrite));
+    return write_result(put_piece(bytes, count, file_of(stream)));
 }
 
 // msvcrt.dll's fclose reports success over a flush that failed, so a close
 // is only trusted after this has said every byte went out. A flush that
 // succeeds over an earlier failed write has no reason of its own to give.
-WriteResult flush(FILE* stream) {
+WriteResult flush(Stream* stream) {
     forget_reason();
-    if (fflush(stream) != 0) return write_result(false);
-    return {stream_failed(stream) ? WriteOutcome::Failed : WriteOutcome::Written, {}};
+    if (fflush(file_of(stream)) != 0) return write_result(false);
+    return {stream_failed(file_of(stream)) ? WriteOutcome::Failed : WriteOutcome::Written, {}};
 }
+
+int set_buffer(Stream* stream, std::size_t size) { return std::setvbuf(file_of(stream), nullptr, _IOFBF, size); }
+Stream* standard_output_stream() { return stream_of(stdout); }
+Stream* standard_error_stream() { return stream_of(stderr); }
+void print_report(const char* text) { std::printf("%s", text); }
 
 // The system's codes for the errno values that these files give of their
 // own, or that msvcrt.dll gives with no system code: a reason then reads in
@@ -240,7 +259,7 @@ Platform platform = {
     .release = c_library::release,
     .register_exit_hook = c_library::register_exit_hook,
     .exit_process = c_library::exit_process,
-    .print_report = c_library::print_report,
+    .print_report = print_report,
     .standard_output = standard_output,
     .standard_error = standard_error,
     .write_console = write_console,
@@ -262,7 +281,7 @@ Platform platform = {
     .catch_interruptions = windows_catch_interruptions,
     .hold_interruptions = windows_hold_interruptions,
     .release_interruptions = windows_release_interruptions,
-    .set_buffer = c_library::set_buffer,
+    .set_buffer = set_buffer,
     .seek = seek,
     .seek_in_place = seek_in_place,
     .read_stream = read_stream,
@@ -271,8 +290,8 @@ Platform platform = {
     .close_file = close_file,
     .open_pipe = open_pipe,
     .close_pipe = close_pipe,
-    .standard_output_stream = c_library::standard_output_stream,
-    .standard_error_stream = c_library::standard_error_stream,
+    .standard_output_stream = standard_output_stream,
+    .standard_error_stream = standard_error_stream,
     .describe_reason = describe_reason,
     .compare_ignoring_case = compare_ignoring_case,
     .compare_prefix_ignoring_case = compare_prefix_ignoring_case,
