@@ -266,6 +266,47 @@ TEST_F(ChannelReadWrite, ReadAfterAWriteGetsTheFilesByteAtItsPosition) {
     EXPECT_EQ(third, file.substr(2, 1)) << file;
 }
 
+// Pieces of every size around the stream buffer's reach the file whole and
+// in order, whether they fit what is left of the buffer, fill it to the
+// last byte, overrun it or are larger than it; and reads of such sizes,
+// from anywhere in the file, deliver its bytes and zeros past its end.
+TEST_F(ChannelReadWrite, PiecesAndReadsOfAnySizeAroundTheBuffersKeepEveryByte) {
+    const std::size_t sizes[] = {1, 2, 3, ChannelBufferSize - 3, 1, ChannelBufferSize, ChannelBufferSize + 1, 2,
+                                 3 * ChannelBufferSize, 1, ChannelBufferSize - 1};
+    std::string expected;
+    ASSERT_EQ(open_channel(1, path("written"), Output), NoError);
+    for (const std::size_t size : sizes) {
+        std::string piece(size, '\0');
+        for (char& byte : piece) byte = static_cast<char>('a' + expected.size() % 23 + (&byte - piece.data()) % 3);
+        EXPECT_EQ(write_channel(1, piece), NoError);
+        expected += piece;
+    }
+    EXPECT_EQ(close_channel(1), NoError);
+    const std::string file = read_file(path("written"));
+#ifdef _WIN32
+    ASSERT_EQ(file.size(), expected.size());  // no LF among the bytes: the text mode adds nothing
+#endif
+    ASSERT_TRUE(file == expected) << file.size() << " bytes, not " << expected.size();
+
+    ASSERT_EQ(open_channel(1, path("written"), Binary), NoError);
+    const std::int32_t end = static_cast<std::int32_t>(expected.size());
+    struct Read {
+        std::int32_t position;
+        std::size_t length;
+    };
+    const Read reads[] = {{1, ChannelBufferSize + 5}, {0, 7}, {2 * static_cast<std::int32_t>(ChannelBufferSize), 3},
+                          {5, 2 * ChannelBufferSize}, {end - 10, ChannelBufferSize}, {0, 4}, {1, 1}};
+    std::int32_t next = 1;
+    for (const Read& read : reads) {
+        const std::int32_t from = read.position > 0 ? read.position : next;
+        SCOPED_TRACE(std::to_string(from) + ", " + std::to_string(read.length) + " bytes");
+        std::string wanted = from <= end ? expected.substr(static_cast<std::size_t>(from - 1), read.length) : "";
+        wanted.resize(read.length, '\0');
+        EXPECT_TRUE(read_bytes(1, read.position, read.length) == wanted);
+        next = from + static_cast<std::int32_t>(read.length);
+    }
+}
+
 // Reads and writes that go on where the stream stands, with no place
 // named, take turns on one stream: each goes on where the other stopped.
 TEST_F(ChannelReadWrite, ReadsAndWritesGoOnWhereTheOtherStopped) {
