@@ -24,8 +24,12 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "runtime/channels.h"
+#include "runtime/posix/stream_table.h"
 #endif
 
 namespace {
@@ -467,23 +471,40 @@ std::string received_by(int terminal, std::size_t expected) {
     return received;
 }
 
+// A pseudo-terminal of 80 columns and 50 rows in raw mode, so that LF
+// reaches the other end as LF: the program's end (screen) and the end that
+// reads what it shows (terminal).
+struct RawTerminal {
+    int terminal = -1;
+    int screen = -1;
+    void open_it() {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(grantpt(terminal), 0);
+        ASSERT_EQ(unlockpt(terminal), 0);
+        screen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+        ASSERT_GE(screen, 0);
+        termios settings{};
+        ASSERT_EQ(tcgetattr(screen, &settings), 0);
+        cfmakeraw(&settings);
+        ASSERT_EQ(tcsetattr(screen, TCSANOW, &settings), 0);
+        const winsize size{50, 80, 0, 0};
+        ASSERT_EQ(ioctl(screen, TIOCSWINSZ, &size), 0);
+    }
+    ~RawTerminal() {
+        if (screen >= 0) close(screen);
+        if (terminal >= 0) close(terminal);
+    }
+};
+
 // The real table on a real terminal: POSIX has no console window, so a
 // terminal on standard output gets the bytes of each text and line end as
 // they stand, a line as wide as the terminal and a name in any script
 // included, and its settings stay as they were.
 TEST(PosixConsole, ATerminalGetsTheBytesAsTheyStand) {
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    const int screen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-    ASSERT_GE(screen, 0);
-    termios settings{};
-    ASSERT_EQ(tcgetattr(screen, &settings), 0);
-    cfmakeraw(&settings);  // LF reaches the other end as LF
-    ASSERT_EQ(tcsetattr(screen, TCSANOW, &settings), 0);
-    const winsize size{50, 80, 0, 0};
-    ASSERT_EQ(ioctl(screen, TIOCSWINSZ, &size), 0);
+    RawTerminal pty;
+    ASSERT_NO_FATAL_FAILURE(pty.open_it());
+    const int terminal = pty.terminal, screen = pty.screen;
     termios before{};
     ASSERT_EQ(tcgetattr(screen, &before), 0);
 
@@ -507,8 +528,38 @@ TEST(PosixConsole, ATerminalGetsTheBytesAsTheyStand) {
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
-    close(screen);
-    close(terminal);
+}
+
+// Standard output's stream, which a CON: channel writes, hands a terminal
+// each line as it ends, as a C library's does, before anything flushes it:
+// the lines show as the run makes them. A text without its line end waits
+// for the close. The stream settles how it buffers at its first write, so
+// the run is a child of its own, which no earlier test has written from.
+TEST(PosixConsole, StandardOutputsStreamHandsATerminalEachLineAsItEnds) {
+    ASSERT_EQ(posix_standard_output_stream()->buffering, Buffering::ByTerminal) << "written to before";
+    RawTerminal pty;
+    ASSERT_NO_FATAL_FAILURE(pty.open_it());
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char signal;
+        const bool ready = dup2(pty.screen, STDOUT_FILENO) == STDOUT_FILENO && (runtime_start(), true) &&
+                           open_channel(2, "CON:", Output) == NoError;
+        print_text(2, "first", true);
+        print_text(2, "second", false);
+        const bool went = read(go[0], &signal, 1) == 1;
+        _exit(ready && went && close_channel(2) == NoError ? 0 : 1);
+    }
+    close(go[0]);
+    EXPECT_EQ(received_by(pty.terminal, 6), "first\n");
+    EXPECT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+    EXPECT_EQ(received_by(pty.terminal, 6), "second");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(PosixConsole, WriteToAClosedDescriptorFailsAndTakesNothing) {
