@@ -1,8 +1,8 @@
 // Streams on POSIX: reads, writes, seeks, flushes and closes of the
-// layer's own buffered streams. A single byte, the conversion's piece and
-// read, goes in or out of the buffer in line; everything else is kept out
-// of line, where a stream turns from reading to writing, fills its buffer
-// or hands it to the system.
+// layer's own buffered streams. The conversion's reads of one byte and
+// pieces of one or two go in or out of the buffer in line; everything else
+// is kept out of line, where a stream turns from reading to writing, fills
+// its buffer or hands it to the system.
 #include "runtime/posix/streams.h"
 
 #include <errno.h>
@@ -42,14 +42,19 @@ void stand_still(Stream& stream) {
     stream.next = stream.end = stream.room_end = stream.buffer;
 }
 
-// Hands the bytes that wait to the system. A write that fails loses them,
-// as a C library's stream loses its buffer, and marks the stream failed.
+// Hands bytes to the system. A write that fails loses them, as a C
+// library's stream loses its buffer, and marks the stream failed.
+bool write_through(Stream& stream, const char* bytes, std::size_t count) {
+    if (write_all(stream.descriptor, bytes, count)) return true;
+    stream.failed = true;
+    return false;
+}
+
+// Hands the bytes that wait in the buffer to the system.
 bool empty_buffer(Stream& stream) {
     const std::size_t waiting = static_cast<std::size_t>(stream.next - stream.buffer);
     stream.next = stream.buffer;
-    if (write_all(stream.descriptor, stream.buffer, waiting)) return true;
-    stream.failed = true;
-    return false;
+    return write_through(stream, stream.buffer, waiting);
 }
 
 // Leaves the stream where it stands, in neither direction: bytes that wait
@@ -74,7 +79,7 @@ bool refuse(Stream& stream) {
 }
 
 // Standard output learns at its first write whether it writes to a
-// terminal.
+// terminal, and from then on is flushed at the process's exit.
 void settle_buffering(Stream& stream) {
     if (stream.buffering != Buffering::ByTerminal) return;
     stream.buffering = isatty(stream.descriptor) ? Buffering::Line : Buffering::Full;
@@ -109,18 +114,10 @@ bool begin_reading(Stream& stream) {
 // that is larger than the buffer goes to the system at once.
 bool write_slowly(Stream& stream, const char* bytes, std::size_t count) {
     if (stream.direction != Direction::Writing && !begin_writing(stream)) return false;
-    if (stream.buffering == Buffering::None) {
-        if (write_all(stream.descriptor, bytes, count)) return true;
-        stream.failed = true;
-        return false;
-    }
+    if (stream.buffering == Buffering::None) return write_through(stream, bytes, count);
     if (count > static_cast<std::size_t>(stream.buffer + stream.size - stream.next)) {
         if (!empty_buffer(stream)) return false;
-        if (count >= stream.size) {
-            if (write_all(stream.descriptor, bytes, count)) return true;
-            stream.failed = true;
-            return false;
-        }
+        if (count >= stream.size) return write_through(stream, bytes, count);
     }
     memcpy(stream.next, bytes, count);
     stream.next += count;
