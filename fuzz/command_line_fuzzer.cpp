@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,15 +64,15 @@ std::string reference_whole(std::string_view line) {
     return std::string(line.substr(blank + 1));
 }
 
-std::string split(const char* line, std::int32_t index) {
+std::string split(std::string_view line, std::int32_t index) {
     const Text result = split_command_line(line, index);
     check(std::strlen(result.c_str()) == result.size(), "result holds a zero byte or lacks its end");
     return std::string(result.view());
 }
 
-void check_single_argument(const char* terminated, std::string_view line, std::int32_t index) {
-    const std::string argument = split(terminated, index);
-    check(argument == split(terminated, index), "same index, different text");
+void check_single_argument(std::string_view held, std::string_view line, std::int32_t index) {
+    const std::string argument = split(held, index);
+    check(argument == split(held, index), "same index, different text");
     check(argument.find('"') == std::string::npos, "argument holds a double quote");
     check(argument.find('\r') == std::string::npos, "argument holds a carriage return");
 
@@ -81,7 +82,7 @@ void check_single_argument(const char* terminated, std::string_view line, std::i
               "argument holds a separator though the line has no double quote");
         // Without quotes no argument is empty, so an empty one is absent and
         // so is every later one.
-        if (argument.empty()) check(split(terminated, index + 1).empty(), "argument after an absent one");
+        if (argument.empty()) check(split(held, index + 1).empty(), "argument after an absent one");
     }
 
     const std::vector<std::string> expected = reference_arguments(line);
@@ -90,11 +91,11 @@ void check_single_argument(const char* terminated, std::string_view line, std::i
           "argument differs from the reference");
 }
 
-void check_whole_string(const char* terminated, std::string_view line, std::int32_t index) {
-    const std::string whole = split(terminated, index);
-    check(whole == split(terminated, index), "same index, different text");
-    check(whole == split(terminated, -1), "negative index differs from -1");
-    check(whole == split(terminated, INT32_MIN), "negative index differs from the lowest");
+void check_whole_string(std::string_view held, std::string_view line, std::int32_t index) {
+    const std::string whole = split(held, index);
+    check(whole == split(held, index), "same index, different text");
+    check(whole == split(held, -1), "negative index differs from -1");
+    check(whole == split(held, INT32_MIN), "negative index differs from the lowest");
     check(line.ends_with(whole), "whole argument string is not a suffix of the line");
     if (!whole.empty()) {
         check(whole.size() < line.size() && line[line.size() - whole.size() - 1] == ' ',
@@ -110,10 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto picked = static_cast<std::int8_t>(data[0]);
     const std::int32_t index = picked >= 0 ? picked % 16 : picked == INT8_MIN ? INT32_MIN : picked;
     const std::string copy(reinterpret_cast<const char*>(data + 1), size - 1);
-    const char* terminated = copy.c_str();
-    const std::string_view line(terminated);  // up to the first zero byte
+    const std::string_view line(copy.c_str());  // up to the first zero byte
+    // In storage of just its length, so that a read past the line's end is
+    // one past the storage.
+    const std::unique_ptr<char[]> storage(new char[line.size()]);
+    line.copy(storage.get(), line.size());
+    const std::string_view held(storage.get(), line.size());
 
-    if (index >= 0) check_single_argument(terminated, line, index);
-    else check_whole_string(terminated, line, index);
+    if (index >= 0) check_single_argument(held, line, index);
+    else check_whole_string(held, line, index);
     return 0;
 }

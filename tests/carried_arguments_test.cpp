@@ -22,7 +22,7 @@ struct FakeCommandLines {
 
 FakeCommandLines fake;
 
-const char* fake_command_line() { return fake.narrow.c_str(); }
+std::string_view fake_command_line() { return fake.narrow; }
 const char16_t* fake_wide_command_line() { return fake.wide_missing ? nullptr : fake.wide.c_str(); }
 
 // Writes the units by the fake code page's table, never by a look-alike: a

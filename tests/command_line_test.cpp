@@ -2,7 +2,9 @@
 // arguments, and composing one from an argument vector.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/converter.h"
@@ -84,11 +86,82 @@ TEST(SplitCommandLine, EveryNegativeIndexIsTheWholeArgumentString) {
 }
 
 TEST(SplitCommandLine, NoLineGivesEmptyTexts) {
-    for (int index : {-1, 0, 1}) EXPECT_TRUE(split_command_line(nullptr, index).empty());
+    for (int index : {-1, 0, 1}) EXPECT_TRUE(split_command_line(std::string_view(), index).empty());
 }
 
-const char* fixed_line() { return "prog a.raw -o out"; }
-const char* no_line() { return nullptr; }
+// A line of `bytes`, held in storage of just its length, so that a read past
+// its end is one past the storage, which the sanitizer build catches.
+class ExactLine {
+public:
+    explicit ExactLine(const std::string& bytes) : bytes_(new char[bytes.size()]), size_(bytes.size()) {
+        bytes.copy(bytes_.get(), size_);
+    }
+    std::string_view view() const { return {bytes_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_;
+};
+
+// The bytes are searched many at a time: every byte below the double quote
+// may have a role and is looked at, and the last ones of a line are read
+// apart. Each such byte, at every place in the first blocks, near the end
+// and far from it, splits as it does anywhere.
+constexpr std::size_t Distances[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 63, 64, 65, 130};
+
+TEST(SplitCommandLine, ARoleByteAnywhereInALongLineSplitsAlike) {
+    struct RoleCase {
+        char byte;
+        bool quoted;  // inside a stretch opened before the letters
+        // What arguments 1 and 2 are, for the letters before and after it.
+        std::string (*first)(const std::string& before, const std::string& after);
+        std::string (*second)(const std::string& before, const std::string& after);
+    };
+    const auto before = [](const std::string& b, const std::string&) { return b; };
+    const auto after = [](const std::string&, const std::string& a) { return a; };
+    const auto none = [](const std::string&, const std::string&) { return std::string(); };
+    const auto joined = [](const std::string& b, const std::string& a) { return b + a; };
+    const RoleCase cases[] = {
+        {' ', false, before, after},  {'\t', false, before, after}, {'\r', false, before, none},
+        {'"', false, joined, none},   {'"', true, before, after},   {'\r', true, before, none},
+    };
+    for (const RoleCase& c : cases) {
+        for (std::size_t letters = 1; letters <= 80; ++letters) {
+            for (const std::size_t rest : Distances) {
+                const std::string first(letters, 'a'), last(rest, 'b');
+                const std::string opening = c.quoted ? "\"" : "";
+                const std::string written = "p " + opening + first + c.byte + last;
+                SCOPED_TRACE(testing::Message() << "byte " << int(c.byte) << (c.quoted ? ", quoted" : "") << ", after "
+                                                << letters << ", before " << rest);
+                const ExactLine line(written);
+                EXPECT_EQ(split_command_line(line.view(), -1).view(), written.substr(2));
+                EXPECT_EQ(split_command_line(line.view(), 1).view(), c.first(first, last));
+                EXPECT_EQ(split_command_line(line.view(), 2).view(), c.second(first, last));
+            }
+        }
+    }
+}
+
+// The bytes below the double quote that have no role, and a separator in a
+// quoted stretch, are bytes of the argument wherever they stand.
+TEST(SplitCommandLine, AnOrdinaryByteBelowTheQuoteStaysInALongArgument) {
+    for (const char byte : {'\x01', '\n', '\x1f', '!', '\t', ' '}) {
+        const bool quoted = byte == '\t' || byte == ' ';
+        for (std::size_t letters = 0; letters <= 80; ++letters) {
+            for (const std::size_t rest : Distances) {
+                const std::string argument = std::string(letters, 'a') + byte + std::string(rest, 'b');
+                const std::string written = quoted ? "p \"" + argument + "\" z" : "p " + argument + " z";
+                SCOPED_TRACE(testing::Message() << "byte " << int(byte) << ", after " << letters << ", before " << rest);
+                const ExactLine line(written);
+                EXPECT_EQ(split_command_line(line.view(), 1).view(), argument);
+                EXPECT_EQ(split_command_line(line.view(), 2).view(), "z");
+            }
+        }
+    }
+}
+
+std::string_view fixed_line() { return "prog a.raw -o out"; }
+std::string_view no_line() { return {}; }
 
 TEST(ArgumentText, ReadsThePlatformLineOnEveryCall) {
     {
@@ -104,14 +177,14 @@ TEST(ArgumentText, ReadsThePlatformLineOnEveryCall) {
 
 // This test program never hands its arguments to the platform layer.
 TEST(ArgumentText, NoLineBeforeTheArgumentsAreKept) {
-    EXPECT_EQ(platform.command_line(), nullptr);
+    EXPECT_TRUE(platform.command_line().empty());
     EXPECT_TRUE(argument_text(0).empty());
 }
 
 // Argument 1 is too long to be held without storage; argument 2 is not.
-const char* line_with_a_long_argument() {
+std::string_view line_with_a_long_argument() {
     static const std::string line = "prog " + std::string(Text::InlineCapacity + 1, 'a') + " -o";
-    return line.c_str();
+    return line;
 }
 
 TEST(ArgumentText, NoStorageGivesTheEmptyTextForALongOne) {

@@ -43,7 +43,7 @@ struct Sweep {
 };
 
 std::string child_command_line;
-const char* sweep_command_line() { return child_command_line.c_str(); }
+std::string_view sweep_command_line() { return child_command_line; }
 
 FaultInjector* injector = nullptr;  // lives until the process ends
 

@@ -44,7 +44,7 @@ std::intptr_t find_first_then_change(const char* pattern, FoundEntry* entry) {
     return search;
 }
 
-const char* child_command_line() { return "glyphform ball.raw"; }
+std::string_view child_command_line() { return "glyphform ball.raw"; }
 
 // The one word says what becomes of the input.
 [[noreturn]] void child_main(const std::vector<std::string>& words) {

@@ -73,7 +73,7 @@ struct ChildPlan {
 ChildPlan plan;
 
 std::string child_command_line;
-const char* command_line() { return child_command_line.c_str(); }
+std::string_view command_line() { return child_command_line; }
 
 // The other run's console lines go into a file of the folder, for the test
 // to see that it said "Done!".

@@ -22,7 +22,7 @@ bool carry_command_line(Text& line) {
 int first_argument_the_code_page_cannot_carry(int arguments_read) {
     const char16_t* typed = platform.wide_command_line();
     if (typed == nullptr) return 0;
-    const char* line = platform.command_line();
+    const std::string_view line = platform.command_line();
     for (int number = 1; number <= arguments_read; ++number) {
         const Text received_bytes = split_command_line(line, number);
         const WideText received(received_bytes.view());

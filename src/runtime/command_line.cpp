@@ -1,32 +1,37 @@
 #include "runtime/command_line.h"
 
-#include <cstring>
 #include <string_view>
 
+#include "runtime/byte_search.h"
 #include "runtime/platform.h"
 
 namespace {
 
 // Everything after the first blank that follows the program name; a quoted
 // program name is passed over first, and an unclosed one leaves nothing.
-Text whole_argument_string(const char* line) {
-    const char* search = line;
-    if (*search == '"') {
-        const char* closing = std::strchr(search + 1, '"');
-        if (closing == nullptr) return Text();
+// The line ends where its zero byte stood.
+Text whole_argument_string(std::string_view line) {
+    std::size_t search = 0;
+    if (line.starts_with('"')) {
+        const std::size_t closing = line.find('"', 1);
+        if (closing == std::string_view::npos) return Text();
         search = closing + 1;
     }
-    const char* blank = std::strchr(search, ' ');
-    if (blank == nullptr) return Text();
-    return Text(std::string_view(blank + 1));
+    const std::size_t blank = line.find(' ', search);
+    if (blank == std::string_view::npos) return Text();
+    line.remove_prefix(blank + 1);
+    return Text(line);
 }
 
 // The characters with a role are all ASCII, so the same rules split a line
-// of bytes and a line of UTF-16 units alike.
+// of bytes and a line of UTF-16 units alike. The end of a line stands for
+// its zero.
 template <typename Char>
 bool ends_scan(Char unit) { return unit == '\0' || unit == '\r'; }
 template <typename Char>
 bool separates(Char unit) { return unit == ' ' || unit == '\t'; }
+template <typename Char>
+Char unit_at(const Char* at, const Char* end) { return at != end ? *at : Char('\0'); }
 
 // A unit that may end the argument or open or close a quoted stretch: a
 // NUL, a carriage return, a double quote and, outside a quoted stretch, a
@@ -34,15 +39,20 @@ bool separates(Char unit) { return unit == ' ' || unit == '\t'; }
 template <typename Char>
 bool has_a_role(Char unit, bool quoted) { return ends_scan(unit) || unit == '"' || (!quoted && separates(unit)); }
 
-// The first unit from `at` on that has a role. A line of bytes is searched
-// by the C library many bytes at a time, so a long path costs little more
-// than a short one; a stretch that is over at once, as before a quoted
-// program name, needs no search.
-const char* skip_ordinary(const char* at, bool quoted) {
-    return has_a_role(*at, quoted) ? at : at + std::strcspn(at, quoted ? "\"\r" : "\"\r \t");
+// No byte with a role lies above the double quote.
+constexpr unsigned char HighestRoleByte = '"';
+static_assert('\0' < HighestRoleByte && '\t' < HighestRoleByte && '\r' < HighestRoleByte && ' ' < HighestRoleByte);
+
+// The first unit from `at` on that has a role, or `end`. A line of bytes is
+// searched for the bytes that may have one many bytes at a time, so a long
+// path costs little more than a short one; a stretch that is over at once,
+// as before a quoted program name, needs no search.
+const char* skip_ordinary(const char* at, const char* end, bool quoted) {
+    while (at != end && !has_a_role(*at, quoted)) at = find_byte_up_to(at + 1, end, HighestRoleByte);
+    return at;
 }
-const char16_t* skip_ordinary(const char16_t* at, bool quoted) {
-    while (!has_a_role(*at, quoted)) ++at;
+const char16_t* skip_ordinary(const char16_t* at, const char16_t* end, bool quoted) {
+    while (at != end && !has_a_role(*at, quoted)) ++at;
     return at;
 }
 
@@ -60,18 +70,19 @@ struct ArgumentSpan {
 // ends the argument at once; no quote ever belongs to an argument. False
 // when the line has no argument of that number.
 template <typename Char>
-bool find_argument(const Char* line, std::int32_t index, ArgumentSpan<Char>& found) {
-    const Char* at = line;
+bool find_argument(std::basic_string_view<Char> line, std::int32_t index, ArgumentSpan<Char>& found) {
+    const Char* at = line.data();
+    const Char* const end = at + line.size();
     for (std::int32_t number = 0;; ++number) {
-        while (separates(*at)) ++at;
-        if (ends_scan(*at)) return false;
+        while (separates(unit_at(at, end))) ++at;
+        if (ends_scan(unit_at(at, end))) return false;
 
         ArgumentSpan<Char> span;
         span.start = at;
         for (;;) {
-            at = skip_ordinary(at, span.quote != nullptr);
-            if (*at != '"') {
-                span.end = at;  // a NUL, a carriage return or a separator
+            at = skip_ordinary(at, end, span.quote != nullptr);
+            if (unit_at(at, end) != '"') {
+                span.end = at;  // a NUL, a carriage return, a separator or the end
                 break;
             }
             if (span.quote == nullptr) {
@@ -88,7 +99,7 @@ bool find_argument(const Char* line, std::int32_t index, ArgumentSpan<Char>& fou
     }
 }
 
-Text single_argument(const char* line, std::int32_t index) {
+Text single_argument(std::string_view line, std::int32_t index) {
     ArgumentSpan<char> span;
     if (!find_argument(line, index, span)) return Text();
     if (span.quote == nullptr) return Text(std::string_view(span.start, span.end - span.start));
@@ -96,10 +107,13 @@ Text single_argument(const char* line, std::int32_t index) {
                 std::string_view(span.quote + 1, span.end - (span.quote + 1)));
 }
 
+// A wide line is read up to its zero; without one it is empty, as it is
+// without a byte.
+std::u16string_view wide_line(const char16_t* line) { return line != nullptr ? line : std::u16string_view(); }
+
 }  // namespace
 
-Text split_command_line(const char* line, std::int32_t index) {
-    if (line == nullptr) return Text();
+Text split_command_line(std::string_view line, std::int32_t index) {
     return index < 0 ? whole_argument_string(line) : single_argument(line, index);
 }
 
@@ -107,28 +121,31 @@ Text argument_text(std::int32_t index) { return split_command_line(platform.comm
 
 WideText split_wide_command_line(const char16_t* line, std::int32_t index) {
     ArgumentSpan<char16_t> span;
-    if (line == nullptr || index < 0 || !find_argument(line, index, span)) return WideText({}, {});
+    if (index < 0 || !find_argument(wide_line(line), index, span)) return WideText({}, {});
     if (span.quote == nullptr) return WideText({span.start, static_cast<std::size_t>(span.end - span.start)}, {});
     return WideText({span.start, static_cast<std::size_t>(span.quote - span.start)},
                     {span.quote + 1, static_cast<std::size_t>(span.end - (span.quote + 1))});
 }
 
 std::int32_t first_quote_closing_inside_a_word(const char16_t* line, std::int32_t last) {
-    if (line == nullptr) return 0;
+    const std::u16string_view units = wide_line(line);
+    const char16_t* const end = units.data() + units.size();
     for (std::int32_t index = 1; index <= last; ++index) {
         ArgumentSpan<char16_t> span;
-        if (!find_argument(line, index, span)) return 0;
-        const bool closed = span.quote != nullptr && *span.end == u'"';
-        if (closed && !separates(span.end[1]) && !ends_scan(span.end[1])) return index;
+        if (!find_argument(units, index, span)) return 0;
+        const bool closed = span.quote != nullptr && unit_at(span.end, end) == u'"';
+        if (closed && !separates(unit_at(span.end + 1, end)) && !ends_scan(unit_at(span.end + 1, end))) return index;
     }
     return 0;
 }
 
 std::u16string_view typed_word(const char16_t* line, std::int32_t index) {
+    const std::u16string_view units = wide_line(line);
+    const char16_t* const line_end = units.data() + units.size();
     ArgumentSpan<char16_t> span;
-    if (line == nullptr || index < 0 || !find_argument(line, index, span)) return {};
+    if (index < 0 || !find_argument(units, index, span)) return {};
     const char16_t* end = span.start;
-    for (bool quoted = false; !ends_scan(*end) && (quoted || !separates(*end)); ++end) {
+    for (bool quoted = false; !ends_scan(unit_at(end, line_end)) && (quoted || !separates(*end)); ++end) {
         if (*end == u'"') quoted = !quoted;
     }
     return {span.start, static_cast<std::size_t>(end - span.start)};

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
 #include "runtime/text.h"
 #include "runtime/wide_text.h"
 
@@ -10,8 +12,9 @@
 // n >= 1: the n-th argument. Every lack gives the empty text.
 Text argument_text(std::int32_t index);
 
-// The splitting rules of argument_text applied to `line` (null: no line).
-Text split_command_line(const char* line, std::int32_t index);
+// The splitting rules of argument_text applied to `line`, the bytes before
+// its zero.
+Text split_command_line(std::string_view line, std::int32_t index);
 
 // Argument `index` (0: the program name, n >= 1: the n-th argument) of a
 // UTF-16 command line, split by the same rules; empty for a null line or a

@@ -6,13 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/found_entry.h"
 #include "runtime/platform_types.h"
 
 struct Platform {
     // Process
-    const char* (*command_line)();             // raw command line, or null
+    // The raw command line, the bytes before its zero; empty without one.
+    std::string_view (*command_line)();
     void* (*allocate)(std::size_t size);       // null when no storage
     void (*release)(void* block);
     int (*register_exit_hook)(void (*hook)());

@@ -15,9 +15,8 @@
 
 namespace {
 
-// The command line lives to the end of the run; none before prepare_process.
+// The command line lives to the end of the run; empty before prepare_process.
 Lasting<Text> composed_command_line;
-bool have_command_line = false;
 
 // A write to a pipe whose reader has left, or past the file-size limit, would
 // end the process by a signal, without a word. Blocked, the signal stays
@@ -30,7 +29,7 @@ bool block_write_signals() {
 
 }  // namespace
 
-const char* posix_command_line() { return have_command_line ? composed_command_line.get().c_str() : nullptr; }
+std::string_view posix_command_line() { return composed_command_line.get().view(); }
 
 void prepare_process(int argc, char** argv, int arguments_read) {
     if (!block_write_signals()) {
@@ -43,5 +42,4 @@ void prepare_process(int argc, char** argv, int arguments_read) {
             uncarried_argument_line(uncarried, argv[uncarried], NoLineCarriesReason).c_str());
     }
     composed_command_line.get() = compose_command_line(argc, argv);
-    have_command_line = true;
 }

@@ -1,6 +1,8 @@
 // What the POSIX process start leaves for the platform table.
 #pragma once
 
+#include <string_view>
+
 // The command line composed from the argument vector by prepare_process, or
-// null before it.
-const char* posix_command_line();
+// nothing before it.
+std::string_view posix_command_line();

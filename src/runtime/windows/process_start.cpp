@@ -16,13 +16,12 @@
 
 namespace {
 
-// The command line lives to the end of the run; none before prepare_process.
+// The command line lives to the end of the run; empty before prepare_process.
 Lasting<Text> carried_command_line;
-bool have_command_line = false;
 
 }  // namespace
 
-const char* windows_command_line() { return have_command_line ? carried_command_line.get().c_str() : nullptr; }
+std::string_view windows_command_line() { return carried_command_line.get().view(); }
 
 void prepare_process(int, char**, int arguments_read) {
     Text carried;
@@ -32,7 +31,6 @@ void prepare_process(int, char**, int arguments_read) {
         c_library::refuse_to_start(line.append('\n').c_str());
     }
     carried_command_line.get() = std::move(carried);
-    have_command_line = true;
     const int uncarried = first_argument_the_code_page_cannot_carry(arguments_read);
     if (uncarried != 0) c_library::refuse_to_start(uncarried_argument_line(uncarried).c_str());
     // "%OUT%"\ball.asm, with OUT=gen, would name the file gen and leave

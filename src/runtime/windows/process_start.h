@@ -1,6 +1,8 @@
 // What the Windows process start leaves for the platform table.
 #pragma once
 
+#include <string_view>
+
 // The command line carried into the active code page by prepare_process,
-// or null before it.
-const char* windows_command_line();
+// or nothing before it.
+std::string_view windows_command_line();

@@ -1,0 +1,8 @@
+// Searches of a run of bytes of known length that look at sixteen bytes at
+// a time, whatever the processor: a long name or command line costs little
+// more than a short one, and nothing past the run is ever read.
+#pragma once
+
+// The first byte of [at, end) whose value is at most `highest`, or `end`.
+const char* find_byte_up_to(const char* at, const char* end, unsigned char highest);
+
