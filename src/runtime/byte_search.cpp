@@ -57,6 +57,21 @@ std::size_t first_set_lane(const ByteBlock& lanes) {
     return BlockBytes;
 }
 
+// The place of the last lane set, in memory order, or BlockBytes when none
+// is.
+std::size_t last_set_lane(const ByteBlock& lanes) {
+    Word words[WordsPerBlock];
+    std::memcpy(words, &lanes, sizeof words);
+    for (std::size_t at = WordsPerBlock; at-- > 0;) {
+        const Word word = words[at];
+        if (word != 0) {
+            const int after = LittleEndian ? std::countl_zero(word) : std::countr_zero(word);
+            return (at + 1) * sizeof(Word) - 1 - after / 8;
+        }
+    }
+    return BlockBytes;
+}
+
 bool any_set(const ByteBlock& lanes) {
     Word words[WordsPerBlock];
     std::memcpy(words, &lanes, sizeof words);
@@ -88,6 +103,27 @@ struct UpTo {
     }
 };
 
+// Bytes that are one of `Count` values.
+template <std::size_t Count>
+struct OneOf {
+    ByteBlock values[Count];
+
+    bool matches(unsigned char byte) const {
+        for (const ByteBlock& value : values) {
+            if (byte == value[0]) return true;
+        }
+        return false;
+    }
+    ByteBlock lanes(const ByteBlock& bytes) const {
+        ByteBlock found = ByteBlock(bytes == values[0]);
+        for (std::size_t value = 1; value < Count; ++value) found |= ByteBlock(bytes == values[value]);
+        return found;
+    }
+    bool any(const ByteBlock (&blocks)[StepBlocks]) const {
+        return any_set(lanes(blocks[0]) | lanes(blocks[1]) | lanes(blocks[2]) | lanes(blocks[3]));
+    }
+};
+
 // The first byte of [at, end) that `search` looks for, or `end`: by steps,
 // then by blocks, and the last bytes, fewer than a block, in one block of
 // their halves; fewer than 8 are looked at one by one.
@@ -112,8 +148,44 @@ const char* find_first(const char* at, const char* end, const Search& search) {
     return end;
 }
 
+// The last byte of [begin, end) that `search` looks for, or null: the
+// search of find_first, from the end backwards.
+template <typename Search>
+const char* find_last(const char* begin, const char* end, const Search& search) {
+    for (std::size_t steps = static_cast<std::size_t>(end - begin) / StepBytes; steps != 0; --steps, end -= StepBytes) {
+        const char* const step = end - StepBytes;
+        const ByteBlock blocks[StepBlocks] = {load(step), load(step + BlockBytes), load(step + 2 * BlockBytes),
+                                              load(step + 3 * BlockBytes)};
+        if (search.any(blocks)) break;
+    }
+    for (; static_cast<std::size_t>(end - begin) >= BlockBytes; end -= BlockBytes) {
+        const std::size_t lane = last_set_lane(search.lanes(load(end - BlockBytes)));
+        if (lane != BlockBytes) return end - BlockBytes + lane;
+    }
+    if (static_cast<std::size_t>(end - begin) >= HalfBlockBytes) {
+        const std::size_t lane = last_set_lane(search.lanes(load_halves(begin, end)));
+        return lane != BlockBytes ? place_in_halves(lane, begin, end) : nullptr;
+    }
+    while (end != begin) {
+        if (search.matches(static_cast<unsigned char>(*--end))) return end;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const char* find_byte_up_to(const char* at, const char* end, unsigned char highest) {
     return find_first(at, end, UpTo{highest});
+}
+
+const char* find_byte(const char* at, const char* end, char byte) {
+    return find_first(at, end, OneOf<1>{{every_lane(byte)}});
+}
+
+const char* find_either(const char* at, const char* end, char first, char second) {
+    return find_first(at, end, OneOf<2>{{every_lane(first), every_lane(second)}});
+}
+
+const char* find_last_either(const char* begin, const char* end, char first, char second) {
+    return find_last(begin, end, OneOf<2>{{every_lane(first), every_lane(second)}});
 }

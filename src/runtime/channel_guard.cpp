@@ -98,7 +98,7 @@ bool stands_on_named_file(Stream* standard_stream, std::string_view name) {
     if (name.empty()) return false;
     Text spelt(name);
     if (spelt.empty()) return false;
-    platform.use_native_separators(spelt.data());
+    platform.use_native_separators(spelt.data(), spelt.size());
     char target[LongestTargetName];
     const NameLook look = look_through_link(spelt.c_str(), target).look;
     if (!look.identified || look.link || look.identity.kind != FileKind::Regular) return false;

@@ -161,7 +161,7 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, std::string_view given, Text&
         // The name as given stays with the channel, for the line of a
         // failure. Most names are spelt in the platform's separators
         // already, and then the copy, which nothing turned, is that name.
-        const bool spelt_natively = !platform.use_native_separators(name.data());
+        const bool spelt_natively = !platform.use_native_separators(name.data(), name.size());
         if (spelt_natively) {
             opened.name = std::move(name);
         } else {

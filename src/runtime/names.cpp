@@ -1,31 +1,18 @@
 #include "runtime/names.h"
 
-#include <cstring>
+#include "runtime/byte_search.h"
 
 namespace {
 
-// Where the part after the last `separator` of `name` begins, the search
-// starting at `from`: memchr finds each separator many bytes at a time,
-// where a search from the end would look at every byte of the last part
-// for both separators.
-const char* after_last(std::string_view name, const char* from, char separator) {
-    const char* const end = name.data() + name.size();
-    while (from < end) {
-        const void* found = std::memchr(from, separator, static_cast<std::size_t>(end - from));
-        if (found == nullptr) break;
-        from = static_cast<const char*>(found) + 1;
-    }
-    return from;
-}
+const char* end_of(std::string_view text) { return text.data() + text.size(); }
 
 }  // namespace
 
-// A backslash before the last slash is no last separator, so the second
-// search starts after it.
+// Searched from the end, so that only the last part is looked at.
 std::string_view last_name_part(std::string_view name) {
-    const char* const after_slash = after_last(name, name.data(), '/');
-    const char* const start = after_last(name, after_slash, '\\');
-    return {start, static_cast<std::size_t>(name.data() + name.size() - start)};
+    const char* const separator = find_last_either(name.data(), end_of(name), '/', '\\');
+    const char* const start = separator != nullptr ? separator + 1 : name.data();
+    return {start, static_cast<std::size_t>(end_of(name) - start)};
 }
 
 std::string_view folder_part(std::string_view name) {
@@ -33,19 +20,18 @@ std::string_view folder_part(std::string_view name) {
     return name;
 }
 
-// One search for each byte, many bytes at a time; find_first_of or strpbrk
-// would look for both at every byte.
 bool holds_either(std::string_view text, char first, char second) {
-    return std::memchr(text.data(), first, text.size()) != nullptr ||
-           std::memchr(text.data(), second, text.size()) != nullptr;
+    return find_either(text.data(), end_of(text), first, second) != end_of(text);
 }
 
 bool holds_wildcard(std::string_view part) { return holds_either(part, '*', '?'); }
 
-// strchr finds the next separator many bytes at a time.
-bool turn_separators(char* name, char from, char to) {
-    char* at = std::strchr(name, from);
-    const bool turned = at != nullptr;
-    for (; at != nullptr; at = std::strchr(at + 1, from)) *at = to;
+bool turn_separators(char* name, std::size_t length, char from, char to) {
+    const char* const end = name + length;
+    bool turned = false;
+    for (const char* found = find_byte(name, end, from); found != end; found = find_byte(found + 1, end, from)) {
+        name[found - name] = to;  // the search only reads
+        turned = true;
+    }
     return turned;
 }

@@ -3,6 +3,7 @@
 // wildcard or some other byte, and its separators.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // What follows the last slash or backslash of `name`: all of it without one.
@@ -18,6 +19,6 @@ bool holds_either(std::string_view text, char first, char second);
 // True when `part` holds a wildcard, `*` or `?`.
 bool holds_wildcard(std::string_view part);
 
-// Turns every byte `from` of the zero-terminated `name` into `to`, in
+// Turns every byte `from` of the `length` bytes of `name` into `to`, in
 // place; true when it turned any.
-bool turn_separators(char* name, char from, char to);
+bool turn_separators(char* name, std::size_t length, char from, char to);

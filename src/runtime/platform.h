@@ -115,7 +115,7 @@ struct Platform {
     // Names
     int (*compare_ignoring_case)(const char* a, const char* b);
     int (*compare_prefix_ignoring_case)(const char* a, const char* b, std::size_t count);
-    bool (*use_native_separators)(char* name);     // in place, up to the zero byte; true when it turned any
+    bool (*use_native_separators)(char* name, std::size_t length);  // in place; true when it turned any
 
     // File search
     std::intptr_t (*find_first)(const char* pattern, FoundEntry* entry);  // negative: none

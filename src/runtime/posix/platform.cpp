@@ -74,7 +74,7 @@ int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count
 int compare_ignoring_case(const char* a, const char* b) { return compare_prefix_ignoring_case(a, b, SIZE_MAX); }
 
 // The mirror image of the Windows rule, so both separators work on both.
-bool use_native_separators(char* name) { return turn_separators(name, '\\', '/'); }
+bool use_native_separators(char* name, std::size_t length) { return turn_separators(name, length, '\\', '/'); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/byte_search.h"
 #include "runtime/found_name.h"
 #include "runtime/names.h"
 #include "runtime/posix/standard_descriptors.h"
@@ -50,7 +51,7 @@ int free_slot() {
 // own name is `name`. False when it cannot be reported: it vanished since
 // the directory listed it. A name longer than the record holds, as some file
 // systems allow, is reported cut, as the Windows search reports it.
-bool fill_entry(int directory_fd, const char* path, const char* name, FoundEntry* entry) {
+bool fill_entry(int directory_fd, const char* path, std::string_view name, FoundEntry* entry) {
     struct stat status;
     std::uint32_t attributes = DeviceAttribute;
     if (fstatat(directory_fd, path, &status, 0) == 0) {
@@ -63,7 +64,7 @@ bool fill_entry(int directory_fd, const char* path, const char* name, FoundEntry
     } else if (fstatat(directory_fd, path, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return false;  // gone since the directory listed it
     }
-    if (name[0] == '.') attributes |= HiddenAttribute;
+    if (name.starts_with('.')) attributes |= HiddenAttribute;
     entry->attributes = attributes;
     copy_found_bytes(name, entry->name);
     return true;
@@ -115,17 +116,20 @@ std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
     // and a directory scan cuts its copy at the last one. A name with
     // neither a backslash nor a wildcard, as most are, is looked at as it
     // stands: its copy would be the run's first allocation, which costs
-    // some C libraries four system calls (musl's).
-    const bool needs_copy = strchr(pattern, '\\') != nullptr || holds_wildcard(pattern);
+    // some C libraries four system calls (musl's). The pattern's end is
+    // found once; every later search knows it.
+    const std::string_view given(pattern);
+    const char* const end = given.data() + given.size();
+    const bool needs_copy = find_byte(given.data(), end, '\\') != end || holds_wildcard(given);
     char* copy = needs_copy ? strdup(pattern) : nullptr;
     if (needs_copy && copy == nullptr) {
         entry->reason = {ReasonSource::CLibrary, ENOMEM};
         return -1;
     }
-    if (copy != nullptr) turn_separators(copy, '\\', '/');
+    if (copy != nullptr) turn_separators(copy, given.size(), '\\', '/');
     const char* const name = copy != nullptr ? copy : pattern;
-    const char* const separator = strrchr(name, '/');
-    const char* name_pattern = separator ? separator + 1 : name;
+    const std::string_view name_part = last_name_part({name, given.size()});
+    const char* const name_pattern = name_part.data();
 
     Search& search = searches[slot];
     search.in_use = true;
@@ -133,10 +137,8 @@ std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
     search.name_pattern = copy != nullptr ? name_pattern : nullptr;
     // An empty last component (a pattern ending in a separator) names nothing.
     errno = ENOENT;
-    const bool found = *name_pattern != '\0' &&
-                       (holds_wildcard(name_pattern)
-                            ? scan_directory(search, copy, entry)
-                            : fill_entry(AT_FDCWD, name, name_pattern, entry));
+    const bool found = !name_part.empty() && (holds_wildcard(name_part) ? scan_directory(search, copy, entry)
+                                                                         : fill_entry(AT_FDCWD, name, name_part, entry));
     if (!found) {
         // A scan that read every entry and matched none leaves errno as it
         // was set above: no such file.

@@ -214,7 +214,7 @@ int compare_prefix_ignoring_case(const char* a, const char* b, std::size_t count
     return _strnicmp(a, b, count);
 }
 
-bool use_native_separators(char* name) { return turn_separators(name, '/', '\\'); }
+bool use_native_separators(char* name, std::size_t length) { return turn_separators(name, length, '/', '\\'); }
 
 std::uint32_t active_code_page() { return GetACP(); }
 
