@@ -267,9 +267,10 @@ TEST(ArgumentVectorLine, IsComposedOrRefusedAsTheTableSays) {
         for (const std::string& word : spelled) words.push_back(word.c_str());
         const int count = static_cast<int>(words.size());
         SCOPED_TRACE(c.line != nullptr ? std::string("line: ") + c.line : "refused " + std::to_string(c.refused));
-        EXPECT_EQ(first_argument_no_line_carries(count, words.data(), LastArgumentRead), c.refused);
+        const ComposedLine composed = compose_command_line(count, words.data());
+        EXPECT_EQ(first_argument_no_line_carries(composed, LastArgumentRead), c.refused);
         if (c.line != nullptr) {
-            const std::string line(compose_command_line(count, words.data()).view());
+            const std::string line(composed.line.view());
             EXPECT_EQ(line, spell(c.line));
             // What the program reads comes back whatever follows it.
             for (int number = 1; number < count && number <= 3; ++number) {
@@ -344,10 +345,11 @@ TEST(ArgumentVectorLine, EveryAcceptedVectorSplitsBackUnchanged) {
         for (const std::string& word : vector.words) argv.push_back(word.c_str());
         SCOPED_TRACE("vector " + typed(vector.words));
         const int count = static_cast<int>(argv.size());
-        ASSERT_EQ(first_argument_no_line_carries(count, argv.data(), LastArgumentRead), vector.refused);
+        const ComposedLine composed = compose_command_line(count, argv.data());
+        ASSERT_EQ(first_argument_no_line_carries(composed, LastArgumentRead), vector.refused);
         if (vector.refused != 0) continue;
 
-        const std::string line(compose_command_line(count, argv.data()).view());
+        const std::string line(composed.line.view());
         const std::string& path = vector.path->comes_back;
         EXPECT_EQ(split_command_line(line.c_str(), 0).view(), path);
         for (int number = 1; number < count; ++number) {

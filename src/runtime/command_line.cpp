@@ -39,8 +39,6 @@ Char unit_at(const Char* at, const Char* end) { return at != end ? *at : Char('\
 template <typename Char>
 bool has_a_role(Char unit, bool quoted) { return ends_scan(unit) || unit == '"' || (!quoted && separates(unit)); }
 
-// No byte with a role lies above the double quote.
-constexpr unsigned char HighestRoleByte = '"';
 static_assert('\0' < HighestRoleByte && '\t' < HighestRoleByte && '\r' < HighestRoleByte && ' ' < HighestRoleByte);
 
 // The first unit from `at` on that has a role, or `end`. A line of bytes is

@@ -8,6 +8,10 @@
 #include "runtime/text.h"
 #include "runtime/wide_text.h"
 
+// No byte with a role in the splitting lies above the double quote: one
+// search for the bytes up to it finds every byte that may have one.
+inline constexpr unsigned char HighestRoleByte = '"';
+
 // index < 0: everything after the program name; 0: the program name;
 // n >= 1: the n-th argument. Every lack gives the empty text.
 Text argument_text(std::int32_t index);

@@ -1,29 +1,42 @@
 #include "runtime/composed_command_line.h"
 
-#include <cstring>
-
-#include "runtime/names.h"
+#include "runtime/byte_search.h"
+#include "runtime/command_line.h"
 
 namespace {
 
-// The bytes that the splitting rules never hand back inside an argument.
-constexpr const char* UncarriedBytes = "\"\r";
+// What a word holds of the bytes with a role in the splitting, found by one
+// search for them all.
+struct RoleBytes {
+    bool uncarried = false;  // a double quote or a carriage return
+    bool separator = false;  // a blank or a tab
+};
 
-// The path goes in by runs between the bytes it loses, each run found by
-// the C library many bytes at a time.
-void append_program_path(Text& line, const char* path) {
+RoleBytes role_bytes_of(std::string_view word) {
+    RoleBytes held;
+    const char* const end = word.data() + word.size();
+    for (const char* at = find_byte_up_to(word.data(), end, HighestRoleByte); at != end;
+         at = find_byte_up_to(at + 1, end, HighestRoleByte)) {
+        held.uncarried = held.uncarried || *at == '"' || *at == '\r';
+        held.separator = held.separator || *at == ' ' || *at == '\t';
+    }
+    return held;
+}
+
+// The path goes in by runs between the bytes it loses, a double quote or a
+// carriage return.
+void append_program_path(Text& line, std::string_view path) {
     line.append('"');
-    for (const char* at = path; *at != '\0';) {
-        const std::size_t run = std::strcspn(at, UncarriedBytes);
-        line.append(std::string_view(at, run));
-        at += run;
-        if (*at != '\0') ++at;  // a double quote or a carriage return, dropped
+    const char* const end = path.data() + path.size();
+    for (const char* at = path.data(); at != end;) {
+        const char* const lost = find_either(at, end, '"', '\r');
+        line.append(std::string_view(at, static_cast<std::size_t>(lost - at)));
+        at = lost != end ? lost + 1 : end;
     }
     line.append('"');
 }
 
-void append_argument(Text& line, std::string_view word) {
-    const bool quoted = word.empty() || holds_either(word, ' ', '\t');
+void append_argument(Text& line, std::string_view word, bool quoted) {
     line.append(' ');
     if (quoted) line.append('"');
     line.append(word);
@@ -32,17 +45,19 @@ void append_argument(Text& line, std::string_view word) {
 
 }  // namespace
 
-int first_argument_no_line_carries(int argc, const char* const* argv, int arguments_read) {
-    for (int number = 1; number < argc && number <= arguments_read; ++number) {
-        if (holds_either(argv[number], '"', '\r')) return number;
+ComposedLine compose_command_line(int argc, const char* const* argv) {
+    ComposedLine composed;
+    if (argc < 1) return composed;
+    append_program_path(composed.line, argv[0]);
+    for (int number = 1; number < argc; ++number) {
+        const std::string_view word(argv[number]);
+        const RoleBytes held = role_bytes_of(word);
+        if (held.uncarried && composed.first_uncarried == 0) composed.first_uncarried = number;
+        append_argument(composed.line, word, word.empty() || held.separator);
     }
-    return 0;
+    return composed;
 }
 
-Text compose_command_line(int argc, const char* const* argv) {
-    Text line;
-    if (argc < 1) return line;
-    append_program_path(line, argv[0]);
-    for (int number = 1; number < argc; ++number) append_argument(line, argv[number]);
-    return line;
+int first_argument_no_line_carries(const ComposedLine& composed, int arguments_read) {
+    return composed.first_uncarried <= arguments_read ? composed.first_uncarried : 0;
 }

@@ -10,20 +10,25 @@
 // Why first_argument_no_line_carries refuses an argument.
 inline constexpr std::string_view NoLineCarriesReason = "it holds a double quote or a carriage return";
 
-// The number of the first of arguments 1 to `arguments_read` that holds a
-// double quote or a carriage return, or 0 when there is none. The splitting
-// rules never hand back either byte inside an argument, so no command line
-// can carry such a word: the vector has to be refused. A later word cannot
-// change the ones read, since each word is joined after the ones before it,
-// so it is carried as it is, whatever it holds.
-int first_argument_no_line_carries(int argc, const char* const* argv, int arguments_read);
+// The line that the splitting rules take apart into the words again. The
+// program's path is always quoted and loses its double quotes and carriage
+// returns, so whatever bytes it holds, it never spills into the arguments;
+// every argument without a double quote or a carriage return comes back
+// unchanged: the words are joined with single blanks, and one that is
+// empty or holds a blank or a tab is wrapped in double quotes. The line is
+// empty when no storage can be had for it.
+struct ComposedLine {
+    Text line;
+    // The number of the first argument, from 1 on, that holds a double
+    // quote or a carriage return, 0 when none does. The splitting rules
+    // never hand back either byte inside an argument, so no command line
+    // can carry such a word.
+    int first_uncarried = 0;
+};
+ComposedLine compose_command_line(int argc, const char* const* argv);
 
-// The line that the splitting rules take apart into the words again, for a
-// vector that first_argument_no_line_carries accepts. The program's path is
-// always quoted and loses its double quotes and carriage returns, so whatever
-// bytes it holds, it never spills into the arguments; the arguments read, and
-// every later word without a double quote or a carriage return, come back
-// unchanged: the words are joined with single blanks, and one that is empty
-// or holds a blank or a tab is wrapped in double quotes. Empty when no
-// storage can be had for it.
-Text compose_command_line(int argc, const char* const* argv);
+// The number of the first of arguments 1 to `arguments_read` that no line
+// carries, or 0 when there is none: the vector has to be refused then. A
+// later word cannot change the ones read, since each word is joined after
+// the ones before it, so it is carried as it is, whatever it holds.
+int first_argument_no_line_carries(const ComposedLine& composed, int arguments_read);

@@ -147,7 +147,7 @@ ProcessResult run_program(const fs::path& program, const std::vector<std::string
     const std::string name = utf8_text(program.filename());
     std::vector<const char*> words{name.c_str()};
     for (const std::string& word : arguments) words.push_back(word.c_str());
-    const std::string line(compose_command_line(static_cast<int>(words.size()), words.data()).view());
+    const std::string line(compose_command_line(static_cast<int>(words.size()), words.data()).line.view());
     return run_raw_command_line(program, line, directory, setup);
 }
 

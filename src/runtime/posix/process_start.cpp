@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <utility>
+
 #include "runtime/argument_refusal.h"
 #include "runtime/composed_command_line.h"
 #include "runtime/lasting.h"
@@ -36,10 +38,11 @@ void prepare_process(int argc, char** argv, int arguments_read) {
         c_library::refuse_to_start(
             Text(ErrorLinePrefix, "cannot block the broken-pipe and file-size signals\n").c_str());
     }
-    const int uncarried = first_argument_no_line_carries(argc, argv, arguments_read);
+    ComposedLine composed = compose_command_line(argc, argv);
+    const int uncarried = first_argument_no_line_carries(composed, arguments_read);
     if (uncarried != 0) {
         c_library::refuse_to_start(
             uncarried_argument_line(uncarried, argv[uncarried], NoLineCarriesReason).c_str());
     }
-    composed_command_line.get() = compose_command_line(argc, argv);
+    composed_command_line.get() = std::move(composed.line);
 }
