@@ -32,9 +32,9 @@ const std::string Sprite = "\x3c\x7e\xff";
 
 // What becomes of ball.raw once the lookup has found it.
 std::string change;
-std::intptr_t (*real_find_first)(const char*, FoundEntry*) = nullptr;
+std::intptr_t (*real_find_first)(std::string_view, FoundEntry*) = nullptr;
 
-std::intptr_t find_first_then_change(const char* pattern, FoundEntry* entry) {
+std::intptr_t find_first_then_change(std::string_view pattern, FoundEntry* entry) {
     const std::intptr_t search = real_find_first(pattern, entry);
     fs::remove("ball.raw");
 #ifndef _WIN32

@@ -1,7 +1,6 @@
 #include "runtime/lookup.h"
 
-#include <cstring>
-
+#include "runtime/byte_search.h"
 #include "runtime/names.h"
 #include "runtime/platform.h"
 
@@ -53,11 +52,9 @@ bool skip_to_qualifying_entry() {
 
 // The entry's name; the record's field is not trusted to hold its zero byte.
 Text entry_name() {
-    const void* zero = std::memchr(search.entry.name, '\0', sizeof search.entry.name);
-    const std::size_t length =
-        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - search.entry.name)
-             : sizeof search.entry.name;
-    return Text(std::string_view(search.entry.name, length));
+    const char* const field = search.entry.name;
+    const char* const zero = find_byte(field, field + sizeof search.entry.name, '\0');
+    return Text(std::string_view(field, static_cast<std::size_t>(zero - field)));
 }
 
 // A name without a wildcard that leads to an entry of the wrong kind says
@@ -65,7 +62,7 @@ Text entry_name() {
 bool start_search(const Text& pattern, std::int32_t attribute_mask) {
     if (search.open) close_search();
     miss = LookupMiss{};
-    search.handle = platform.find_first(pattern.c_str(), &search.entry);
+    search.handle = platform.find_first(pattern.view(), &search.entry);
     if (search.handle < 0) {
         miss.reason = search.entry.reason;
         return false;

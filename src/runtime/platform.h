@@ -118,7 +118,8 @@ struct Platform {
     bool (*use_native_separators)(char* name, std::size_t length);  // in place; true when it turned any
 
     // File search
-    std::intptr_t (*find_first)(const char* pattern, FoundEntry* entry);  // negative: none
+    // The pattern's bytes are followed by a zero; negative: none.
+    std::intptr_t (*find_first)(std::string_view pattern, FoundEntry* entry);
     int (*find_next)(std::intptr_t search, FoundEntry* entry);            // 0: entry found
     int (*find_close)(std::intptr_t search);
 

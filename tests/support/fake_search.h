@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,8 @@ struct FakeSearch {
 
 inline FakeSearch fake_search;
 
-inline std::intptr_t fake_find_first(const char* pattern, FoundEntry* entry) {
-    fake_search.calls.push_back(std::string("first ") + pattern);
+inline std::intptr_t fake_find_first(std::string_view pattern, FoundEntry* entry) {
+    fake_search.calls.push_back(std::string("first ").append(pattern));
     fake_search.searched = true;
     fake_search.next = 0;
     if (fake_search.entries.empty()) return -1;

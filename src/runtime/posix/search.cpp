@@ -105,7 +105,7 @@ bool scan_directory(Search& search, char* copy, FoundEntry* entry) {
 
 }  // namespace
 
-std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
+std::intptr_t posix_find_first(std::string_view pattern, FoundEntry* entry) {
     entry->reason = {};
     const int slot = free_slot();
     if (slot < 0) {
@@ -116,19 +116,17 @@ std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry) {
     // and a directory scan cuts its copy at the last one. A name with
     // neither a backslash nor a wildcard, as most are, is looked at as it
     // stands: its copy would be the run's first allocation, which costs
-    // some C libraries four system calls (musl's). The pattern's end is
-    // found once; every later search knows it.
-    const std::string_view given(pattern);
-    const char* const end = given.data() + given.size();
-    const bool needs_copy = find_byte(given.data(), end, '\\') != end || holds_wildcard(given);
-    char* copy = needs_copy ? strdup(pattern) : nullptr;
+    // some C libraries four system calls (musl's).
+    const char* const end = pattern.data() + pattern.size();
+    const bool needs_copy = find_byte(pattern.data(), end, '\\') != end || holds_wildcard(pattern);
+    char* copy = needs_copy ? strdup(pattern.data()) : nullptr;
     if (needs_copy && copy == nullptr) {
         entry->reason = {ReasonSource::CLibrary, ENOMEM};
         return -1;
     }
-    if (copy != nullptr) turn_separators(copy, given.size(), '\\', '/');
-    const char* const name = copy != nullptr ? copy : pattern;
-    const std::string_view name_part = last_name_part({name, given.size()});
+    if (copy != nullptr) turn_separators(copy, pattern.size(), '\\', '/');
+    const char* const name = copy != nullptr ? copy : pattern.data();
+    const std::string_view name_part = last_name_part({name, pattern.size()});
     const char* const name_pattern = name_part.data();
 
     Search& search = searches[slot];

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/found_entry.h"
 
-std::intptr_t posix_find_first(const char* pattern, FoundEntry* entry);
+std::intptr_t posix_find_first(std::string_view pattern, FoundEntry* entry);
 int posix_find_next(std::intptr_t search, FoundEntry* entry);
 int posix_find_close(std::intptr_t search);
 

@@ -47,9 +47,9 @@ void copy_entry(const _wfinddata_t& found, FoundEntry* entry) {
 // program takes: a \\?\ name, which the system takes as it stands, too. A
 // search that finds nothing says why as the system does, but a missing
 // name gives the contract's ENOENT.
-std::intptr_t windows_find_first(const char* pattern, FoundEntry* entry) {
+std::intptr_t windows_find_first(std::string_view pattern, FoundEntry* entry) {
     entry->reason = {};
-    const int units = MultiByteToWideChar(CP_ACP, 0, pattern, -1, nullptr, 0);
+    const int units = MultiByteToWideChar(CP_ACP, 0, pattern.data(), -1, nullptr, 0);
     if (units <= 0) {
         entry->reason = reason_of_system();
         return -1;
@@ -62,7 +62,7 @@ std::intptr_t windows_find_first(const char* pattern, FoundEntry* entry) {
     intptr_t search = -1;
     _wfinddata_t found;
     forget_reason();
-    if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide, units) == units) {
+    if (MultiByteToWideChar(CP_ACP, 0, pattern.data(), -1, wide, units) == units) {
         for (int at = 0; at < units; ++at) {
             if (wide[at] == L'/') wide[at] = L'\\';
         }
