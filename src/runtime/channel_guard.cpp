@@ -82,12 +82,12 @@ bool standard_output_stands_on(const FileLook& look) {
     return may_be_same_regular_file(as_standard_streams_file(standard_output_look()), look);
 }
 
-FollowedLook look_through_link(const char* name, char (&target)[LongestTargetName]) {
-    FollowedLook followed{platform.identify_name(name), name, {true, {}}};
+FollowedLook look_through_link(const Text& name, char (&target)[LongestTargetName]) {
+    FollowedLook followed{platform.identify_name(name.c_str()), name.view(), {true, {}}};
     if (!followed.look.identified || !followed.look.link) return followed;
-    followed.resolution = platform.link_target(name, target, LongestTargetName);
+    followed.resolution = platform.link_target(name.c_str(), target, LongestTargetName);
     if (!followed.resolution.succeeded) return followed;
-    followed.file = target;
+    followed.file = std::string_view(target);
     followed.look = platform.identify_name(target);
     return followed;
 }
@@ -100,7 +100,7 @@ bool stands_on_named_file(Stream* standard_stream, std::string_view name) {
     if (spelt.empty()) return false;
     platform.use_native_separators(spelt.data(), spelt.size());
     char target[LongestTargetName];
-    const NameLook look = look_through_link(spelt.c_str(), target).look;
+    const NameLook look = look_through_link(spelt, target).look;
     if (!look.identified || look.link || look.identity.kind != FileKind::Regular) return false;
     return is_the_file_of(standard_stream, FileLook{true, look.identity, {}});
 }

@@ -7,6 +7,7 @@
 
 #include "runtime/channel_types.h"
 #include "runtime/platform.h"
+#include "runtime/text.h"
 
 // Who may hold the file an Output open looked at. Only a file that nobody
 // holds may be replaced; one the platform cannot identify may be anybody's.
@@ -29,10 +30,10 @@ inline constexpr std::size_t LongestTargetName = 4096;
 // a link, and `resolution` says why.
 struct FollowedLook {
     NameLook look;
-    const char* file;
+    std::string_view file;  // followed by a zero
     Outcome resolution;
 };
-FollowedLook look_through_link(const char* name, char (&target)[LongestTargetName]);
+FollowedLook look_through_link(const Text& name, char (&target)[LongestTargetName]);
 
 // True when `standard_stream` stands on the regular file that `name` leads
 // to, through a symbolic link too: a name of a file that no channel holds,

@@ -167,10 +167,10 @@ RuntimeErrorCode open_by_name(ChannelEntry& entry, std::string_view given, Text&
         } else {
             opened.name = Text(given);
         }
-        const char* const native = spelt_natively ? opened.name.c_str() : name.c_str();
+        const Text& native = spelt_natively ? opened.name : name;
         const RuntimeErrorCode result = mode == Output         ? open_output_file(native, opened)
-                                        : creation == MustExist ? open_found_file(native, opened)
-                                                                : open_binary_file(native, opened);
+                                        : creation == MustExist ? open_found_file(native.c_str(), opened)
+                                                                : open_binary_file(native.c_str(), opened);
         if (result != NoError) return result;
         // A stream that refuses the buffer keeps the C library's own: only
         // the number of calls differs.

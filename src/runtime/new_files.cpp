@@ -50,7 +50,7 @@ bool name_new_file(Text& name, std::string_view target, std::uint32_t number) {
 
 constexpr Reason NoStorage{ReasonSource::CLibrary, ENOMEM};
 
-NewFile* take_new_file(const char* target) {
+NewFile* take_new_file(std::string_view target) {
     for (std::size_t slot = 0; slot < ChannelCount; ++slot) {
         if (new_file_taken[slot]) continue;
         new_file_taken[slot] = true;
@@ -141,7 +141,7 @@ MadeFile create_new_file(NewFile* file) {
 
 }  // namespace
 
-MadeFile make_new_file(const char* target, const FileRights* rights) {
+MadeFile make_new_file(std::string_view target, const FileRights* rights) {
     NewFile* file = take_new_file(target);
     if (file == nullptr) return {nullptr, nullptr, FailedAct::Create, {ReasonSource::CLibrary, EMFILE}};
     MadeFile made = file->target.empty() ? MadeFile{nullptr, nullptr, FailedAct::Create, NoStorage}

@@ -34,7 +34,7 @@ struct MadeFile {
 
 // Makes a new file in the folder of `target`, to take its place at the
 // close; with `rights`, it takes them over, as far as the run may.
-MadeFile make_new_file(const char* target, const FileRights* rights);
+MadeFile make_new_file(std::string_view target, const FileRights* rights);
 
 // What became of a new file at its close.
 struct Placing {

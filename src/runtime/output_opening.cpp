@@ -26,7 +26,7 @@ FailedAct refusal_for(Holder holder) {
 
 // The lines go into a new file beside `target`, which the close puts in
 // its place; an existing target hands its rights on to it.
-RuntimeErrorCode replace_with_new_file(const char* target, const FileRights* rights, ChannelEntry& opened) {
+RuntimeErrorCode replace_with_new_file(std::string_view target, const FileRights* rights, ChannelEntry& opened) {
     const MadeFile made = make_new_file(target, rights);
     if (made.stream == nullptr) {
         const FailedAct act = made.act == FailedAct::Create && rights != nullptr ? FailedAct::CreateBeside : made.act;
@@ -79,7 +79,7 @@ bool open_in_place(const char* name, ChannelEntry& opened, RuntimeErrorCode& res
 // before anything has opened it to write; otherwise a new file beside it
 // takes the lines. A link keeps leading to its target, which the new file
 // replaces; a link that leads nowhere is refused.
-RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
+RuntimeErrorCode open_output_file(const Text& name, ChannelEntry& opened) {
     const std::string_view given = opened.name.view();
     for (int attempt = 1;; ++attempt) {
         char target[LongestTargetName];
@@ -90,11 +90,11 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
             // and opens the other; a regular file that only such a link
             // still reaches is refused too.
             RuntimeErrorCode result = NoError;
-            if (open_in_place(name, opened, result, FailedAct::LinkToNowhere)) return result;
+            if (open_in_place(name.c_str(), opened, result, FailedAct::LinkToNowhere)) return result;
             return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, followed.resolution.reason);
         }
         const NameLook& look = followed.look;
-        const char* const replaced = followed.file;
+        const std::string_view replaced = followed.file;
         if (!look.identified) {
             if (look.reason == Reason{ReasonSource::CLibrary, ENOENT}) return replace_with_new_file(replaced, nullptr, opened);
             return failed(FileNotFound, FailedAct::Create, FailedOn::File, given, look.reason);
@@ -106,7 +106,7 @@ RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened) {
             return replace_with_new_file(replaced, &look.identity.rights, opened);
         }
         RuntimeErrorCode result = NoError;
-        if (open_in_place(name, opened, result)) return result;
+        if (open_in_place(name.c_str(), opened, result)) return result;
         if (attempt == OutputOpenAttempts) {
             return failed(FileNotFound, FailedAct::OpenToWrite, FailedOn::File, given, {ReasonSource::CLibrary, EAGAIN});
         }

@@ -7,4 +7,4 @@
 
 // Opens the file output `name`, spelt in the platform's separators, into
 // `opened`, whose name is the output's as given, for the line of a failure.
-RuntimeErrorCode open_output_file(const char* name, ChannelEntry& opened);
+RuntimeErrorCode open_output_file(const Text& name, ChannelEntry& opened);
