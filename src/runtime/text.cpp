@@ -1,6 +1,8 @@
 #include "runtime/text.h"
 
+#include <bit>
 #include <cstring>
+#include <limits>
 
 #include "runtime/platform.h"
 
@@ -59,12 +61,21 @@ void Text::lose() {
     lost_ = true;
 }
 
-// A text that grows piece by piece at least doubles its room each time, so
-// that its bytes are copied a few times, not once for every piece.
+// Storage comes in blocks of a power of two bytes, its zero included: a
+// text that grows piece by piece doubles its room each time, so that its
+// bytes are copied a few times, not once for every piece, and texts of
+// about one length take blocks of one size. An allocator that keeps the
+// blocks of each size together, as musl's does in groups, then makes one
+// group for them, and a block freed serves the next text.
+static_assert(std::has_single_bit(Text::InlineCapacity + 1));
 bool Text::reserve(std::size_t length) {
     if (lost_) return false;
     if (length <= capacity()) return true;
-    const std::size_t capacity = length > 2 * this->capacity() ? length : 2 * this->capacity();
+    if (length >= std::numeric_limits<std::size_t>::max() / 2) {  // no such block
+        lose();
+        return false;
+    }
+    const std::size_t capacity = std::bit_ceil(length + 1) - 1;
     char* const stored = static_cast<char*>(platform.allocate(capacity + 1));
     if (stored == nullptr) {
         lose();
