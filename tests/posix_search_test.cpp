@@ -146,6 +146,9 @@ TEST_F(PosixSearch, PatternSelectsEntries) {
     }
     fs::create_directory(scratch_ / "sprites");
     write_file(scratch_ / "sprites" / "ship.raw", "x");
+    // A wildcard in a folder is a byte of the folder's name.
+    fs::create_directory(scratch_ / "sprites" / "a*b?");
+    write_file(scratch_ / "sprites" / "a*b?" / "ship.raw", "x");
     const PatternCase cases[] = {
         {"*.raw", {"ball.raw", "bell.raw"}},
         {"b?ll.raw", {"ball.raw", "bell.raw"}},
@@ -157,6 +160,10 @@ TEST_F(PosixSearch, PatternSelectsEntries) {
         {"sprites\\*.raw", {"ship.raw"}},
         {"sprites\\ship.raw", {"ship.raw"}},
         {"./sprites/../sprites//s*", {"ship.raw"}},
+        {"sprites/a*b?/ship.raw", {"ship.raw"}},
+        {"sprites\\a*b?\\ship.raw", {"ship.raw"}},
+        {"sprites/a*b?/s*", {"ship.raw"}},
+        {"sprites/a*/ship.raw", {}},
         {"sprites", {"sprites"}},
         {"sprites/", {}},
         {"sprites\\", {}},

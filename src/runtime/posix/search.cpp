@@ -114,11 +114,14 @@ std::intptr_t posix_find_first(std::string_view pattern, FoundEntry* entry) {
     }
     // Either separator divides directories, as in every other name we take,
     // and a directory scan cuts its copy at the last one. A name with
-    // neither a backslash nor a wildcard, as most are, is looked at as it
-    // stands: its copy would be the run's first allocation, which costs
-    // some C libraries four system calls (musl's).
+    // neither a backslash nor a wildcard in its last part, as most are, is
+    // looked at as it stands: its copy would be the run's first allocation,
+    // which costs some C libraries four system calls (musl's). A wildcard
+    // in a folder is a byte of the folder's name.
     const char* const end = pattern.data() + pattern.size();
-    const bool needs_copy = find_byte(pattern.data(), end, '\\') != end || holds_wildcard(pattern);
+    const std::string_view last_part = last_name_part(pattern);
+    const bool scans = holds_wildcard(last_part);
+    const bool needs_copy = scans || find_byte(pattern.data(), end, '\\') != end;
     char* copy = needs_copy ? strdup(pattern.data()) : nullptr;
     if (needs_copy && copy == nullptr) {
         entry->reason = {ReasonSource::CLibrary, ENOMEM};
@@ -126,7 +129,8 @@ std::intptr_t posix_find_first(std::string_view pattern, FoundEntry* entry) {
     }
     if (copy != nullptr) turn_separators(copy, pattern.size(), '\\', '/');
     const char* const name = copy != nullptr ? copy : pattern.data();
-    const std::string_view name_part = last_name_part({name, pattern.size()});
+    // Turning the separators moves none of them: the last part lies where it did.
+    const std::string_view name_part(name + (last_part.data() - pattern.data()), last_part.size());
     const char* const name_pattern = name_part.data();
 
     Search& search = searches[slot];
@@ -135,8 +139,8 @@ std::intptr_t posix_find_first(std::string_view pattern, FoundEntry* entry) {
     search.name_pattern = copy != nullptr ? name_pattern : nullptr;
     // An empty last component (a pattern ending in a separator) names nothing.
     errno = ENOENT;
-    const bool found = !name_part.empty() && (holds_wildcard(name_part) ? scan_directory(search, copy, entry)
-                                                                         : fill_entry(AT_FDCWD, name, name_part, entry));
+    const bool found = !name_part.empty() && (scans ? scan_directory(search, copy, entry)
+                                                     : fill_entry(AT_FDCWD, name, name_part, entry));
     if (!found) {
         // A scan that read every entry and matched none leaves errno as it
         // was set above: no such file.
