@@ -157,8 +157,10 @@ bool fill(Stream& stream) {
     return true;
 }
 
-// A short read fails only when the stream failed rather than ended.
-ReadResult read_slowly(void* bytes, std::size_t count, Stream& stream) {
+// Every read but that of a byte the buffer holds. A short read fails only
+// when the stream failed rather than ended.
+[[gnu::noinline]] ReadResult read_the_long_way(void* bytes, std::size_t count, Stream* of_table) {
+    Stream& stream = *of_table;
     if (stream.direction != Direction::Reading && !begin_reading(stream)) return {0, reason_of_errno()};
     char* into = static_cast<char*>(bytes);
     std::size_t delivered = 0;
@@ -185,10 +187,6 @@ ReadResult read_slowly(void* bytes, std::size_t count, Stream& stream) {
 [[gnu::noinline]] WriteResult write_the_long_way(const void* bytes, std::size_t count, Stream* stream) {
     if (write_slowly(*stream, static_cast<const char*>(bytes), count)) return WriteResult{};  // written
     return failed_write();
-}
-
-[[gnu::noinline]] ReadResult read_the_long_way(void* bytes, std::size_t count, Stream* stream) {
-    return read_slowly(bytes, count, *stream);
 }
 
 }  // namespace
