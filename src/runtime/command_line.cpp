@@ -29,8 +29,6 @@ Text whole_argument_string(std::string_view line) {
 template <typename Char>
 bool ends_scan(Char unit) { return unit == '\0' || unit == '\r'; }
 template <typename Char>
-bool separates(Char unit) { return unit == ' ' || unit == '\t'; }
-template <typename Char>
 Char unit_at(const Char* at, const Char* end) { return at != end ? *at : Char('\0'); }
 
 // A unit that may end the argument or open or close a quoted stretch: a

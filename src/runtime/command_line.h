@@ -12,6 +12,12 @@
 // search for the bytes up to it finds every byte that may have one.
 inline constexpr unsigned char HighestRoleByte = '"';
 
+// A blank or a tab: outside a quoted stretch it ends an argument. The
+// characters with a role are all ASCII, so a byte and a UTF-16 unit are
+// tested alike.
+template <typename Char>
+constexpr bool separates(Char unit) { return unit == ' ' || unit == '\t'; }
+
 // index < 0: everything after the program name; 0: the program name;
 // n >= 1: the n-th argument. Every lack gives the empty text.
 Text argument_text(std::int32_t index);

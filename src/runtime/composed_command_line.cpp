@@ -18,7 +18,7 @@ RoleBytes role_bytes_of(std::string_view word) {
     for (const char* at = find_byte_up_to(word.data(), end, HighestRoleByte); at != end;
          at = find_byte_up_to(at + 1, end, HighestRoleByte)) {
         held.uncarried = held.uncarried || *at == '"' || *at == '\r';
-        held.separator = held.separator || *at == ' ' || *at == '\t';
+        held.separator = held.separator || separates(*at);
     }
     return held;
 }
