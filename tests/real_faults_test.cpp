@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/devices.h"
 #include "support/emulator.h"
 #include "support/files.h"
 #include "support/program_texts.h"
@@ -592,11 +593,7 @@ TEST(TheInput, IsNeverWrittenWhereverTheStandardStreamsStand) {
         {"a conversion to CON:", "ball.raw -o CON:", true},
         {"a conversion to ERR:", "ball.raw -o ERR:", false},
         {"an output that cannot be created", "ball.raw -o nowhere/out.asm", false},
-#ifdef _WIN32
-        {"a full device", "ball.raw -o Z:\\dev\\full", false},
-#else
-        {"a full device", "ball.raw -o /dev/full", false},
-#endif
+        {"a full device", std::string("ball.raw -o ") + FullDeviceName, false},
         {"a command that fails", "ball.raw -o \"PIPE:exit 3\"", false},
         {"a second argument that is not -o", "ball.raw -x y", false},
         {"an input named by a pattern", "\"*.raw\"", false},
@@ -654,11 +651,7 @@ TEST(StandardErrorOnTheInput, TakesNoLineIntoIt) {
         std::string output;
     };
     const Case cases[] = {
-#ifdef _WIN32
-        {"a full device", "ball.raw -o Z:\\dev\\full 2>>ball.raw", trapped},
-#else
-        {"a full device", "ball.raw -o /dev/full 2>>ball.raw", trapped},
-#endif
+        {"a full device", std::string("ball.raw -o ") + FullDeviceName + " 2>>ball.raw", trapped},
         {"a second argument that is not -o", "ball.raw -x y 2>>ball.raw", trapped},
         {"an input named by a pattern", "\"*.raw\" 2>>ball.raw", trapped_pattern},
 #ifndef _WIN32

@@ -18,17 +18,10 @@
 #include "runtime/errors.h"
 #include "runtime/platform.h"
 #include "runtime/runtime_start.h"
+#include "support/devices.h"
 #include "support/files.h"
 #include "support/platform_override.h"
 #include "support/program_texts.h"
-
-#ifdef _WIN32
-inline const char* const NullDeviceName = "NUL";
-inline const char* const FullDeviceName = "Z:\\dev\\full";  // the root of the machine wine runs on
-#else
-inline const char* const NullDeviceName = "/dev/null";
-inline const char* const FullDeviceName = "/dev/full";
-#endif
 
 // The table as the platform filled it, for fakes that pass calls on.
 inline const Platform real = platform;
